@@ -1,0 +1,6 @@
+#include "Emulator/EmulatorSettings.h"
+
+EmulatorSettings &EmulatorSettings::instance() {
+  static EmulatorSettings settings;
+  return settings;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// The title's hook table: functions the board and the emulator adapter call at
+// fixed points. Every slot may be null; callers test a slot before calling it.
+// Slot order is fixed (the board calls slots 0, 1, 4, 10 and 12).
+struct TitleHooks {
+  using Cursor = uint8_t **;
+
+  void (*snapshotWrite)(Cursor cursor);                                  // 0: append the title section
+  void (*snapshotRead)(Cursor cursor);                                   // 1: read it back
+  void (*touchPosition)(int player, int x, int y);                       // 2
+  void (*touchPosition2)(int player, int x, int y);                      // 3: unused by this title
+  uint8_t (*soundCommand)(int32_t command);                              // 4: nonzero delivers it to the Z80
+  void (*startStage)(int stage, int character1, int character2, int difficulty, int option,
+                     int frameDelay);                                    // 5
+  void (*startIntro)();                                                  // 6: unused by this title
+  void (*startHowToPlay)();                                              // 7
+  void (*unusedSlot8)();                                                 // 8: no role in this title
+  int (*playerScore)(int player);                                        // 9
+  bool (*fixTile)(int column, int row, int tile, int palette);           // 10: false leaves it undrawn
+  void (*playerLeft)(int player);                                        // 11: unused by this title
+  uint16_t (*wordWrite)(uint32_t address, uint16_t value);               // 12: the value to write
+  void (*unusedSlot13)();                                                // 13: nothing calls it
+  void (*preInput)(int player, uint32_t *buttons);                       // 14: unused by this title
+  void (*postInput)(int player, uint32_t *buttons);                      // 15
+  void (*reset)(int player, int kind);                                   // 16
+};
+
+// The table the board consults; null until the runtime installs the title's table.
+extern const TitleHooks *tavril_title_hooks;
+
+// An all-null table, for machines that run without title hooks.
+extern const TitleHooks tavril_no_title_hooks;

@@ -1,0 +1,96 @@
+# Build helpers shared by the whole tree.
+
+find_program(M68K_AS m68k-linux-gnu-as)
+find_program(M68K_OBJCOPY m68k-linux-gnu-objcopy)
+find_program(Z80_AS z80asm)
+
+# tavril_add_m68k_binary(<name> <source.s> [INCLUDES dir...])
+# Assembles a 68000 program into a flat big-endian binary at
+# ${CMAKE_CURRENT_BINARY_DIR}/<name>.bin and adds the custom target <name>_bin.
+function(tavril_add_m68k_binary name source)
+  cmake_parse_arguments(ARG "" "" "INCLUDES;DEPENDS" ${ARGN})
+  if(NOT M68K_AS OR NOT M68K_OBJCOPY)
+    message(FATAL_ERROR "m68k-linux-gnu-as not found: run scripts/setup.sh")
+  endif()
+  get_filename_component(src "${source}" ABSOLUTE)
+  set(obj "${CMAKE_CURRENT_BINARY_DIR}/${name}.o")
+  set(bin "${CMAKE_CURRENT_BINARY_DIR}/${name}.bin")
+  set(incs "")
+  foreach(d ${ARG_INCLUDES})
+    get_filename_component(ad "${d}" ABSOLUTE)
+    list(APPEND incs "-I${ad}")
+  endforeach()
+  add_custom_command(OUTPUT "${bin}"
+    COMMAND ${M68K_AS} -m68000 --register-prefix-optional ${incs} -o "${obj}" "${src}"
+    COMMAND ${M68K_OBJCOPY} -O binary "${obj}" "${bin}"
+    DEPENDS "${src}" ${ARG_DEPENDS}
+    COMMENT "Assembling 68000 program ${name}"
+    VERBATIM)
+  add_custom_target(${name}_bin DEPENDS "${bin}")
+  set(${name}_BIN "${bin}" PARENT_SCOPE)
+endfunction()
+
+# tavril_add_z80_binary(<name> <source.asm>)
+# Assembles a Z80 program into ${CMAKE_CURRENT_BINARY_DIR}/<name>.bin and adds <name>_bin.
+function(tavril_add_z80_binary name source)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  if(NOT Z80_AS)
+    message(FATAL_ERROR "z80asm not found: run scripts/setup.sh")
+  endif()
+  get_filename_component(src "${source}" ABSOLUTE)
+  get_filename_component(srcdir "${src}" DIRECTORY)
+  set(bin "${CMAKE_CURRENT_BINARY_DIR}/${name}.bin")
+  add_custom_command(OUTPUT "${bin}"
+    COMMAND ${Z80_AS} -I "${srcdir}" -o "${bin}" "${src}"
+    DEPENDS "${src}" ${ARG_DEPENDS}
+    COMMENT "Assembling Z80 program ${name}"
+    VERBATIM)
+  add_custom_target(${name}_bin DEPENDS "${bin}")
+  set(${name}_BIN "${bin}" PARENT_SCOPE)
+endfunction()
+
+# tavril_add_test(<name> SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest executable, registered test by test with CTest.
+function(tavril_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    TAVRIL_SHARED_FIXTURES="${TAVRIL_SHARED_FIXTURES}"
+    TAVRIL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    TAVRIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+# Adds every immediate subdirectory that has a CMakeLists.txt, in name order.
+macro(tavril_add_subdirectories)
+  file(GLOB _tavril_children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT _tavril_children)
+  foreach(_child ${_tavril_children})
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${_child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt")
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endmacro()
+
+# tavril_add_fuzzer(<name> SOURCES ... LIBS ... [SECONDS n])
+# A libFuzzer target, built only when TAVRIL_FUZZ is on; CTest runs it for a
+# bounded time under the label "fuzz".
+function(tavril_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT TAVRIL_FUZZ)
+    return()
+  endif()
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 30)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Threads::Threads)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers ${name})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048)
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()

@@ -1,8 +1,7 @@
 // ADD, ADDA, ADDI, ADDQ, ADDX, SUB, SUBA, SUBI, SUBQ, SUBX, CMP, CMPA, CMPI,
 // CMPM, NEG, NEGX and NOT.
-#include "m68k_alu.h"
-#include "m68k_family.h"
-#include "m68k_families.h"
+#include "Emulator/tavril/m68k/m68k_alu.h"
+#include "Emulator/tavril/m68k/m68k_family.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ template <int O, int S> inline alu::Result compute(uint32_t s, uint32_t d) {
 // Stores the flags of an ADD/SUB/CMP result; X follows C except for compares.
 template <int O> inline void store(const alu::Result& f) {
     store_nzvc(f.n, f.nz, f.v, f.c);
-    if constexpr (O != kCmp) m68k_cpu.flag_x = f.c;
+    if constexpr (O != kCmp) m68k_state.flag_x = f.c;
 }
 
 // ADD <ea>,Dn, SUB <ea>,Dn, CMP <ea>,Dn.
@@ -68,7 +67,7 @@ template <int O, int S, int F> void op_immediate() {
     }
 }
 
-inline uint32_t quick_data() { return ((((m68k_cpu.ir >> 9) - 1) & 7) + 1); }
+inline uint32_t quick_data() { return ((((m68k_state.ir >> 9) - 1) & 7) + 1); }
 
 // ADDQ, SUBQ to a data-alterable destination.
 template <int O, int S, int F> void op_quick() {
@@ -104,10 +103,10 @@ template <int O, int S> void op_x_reg() {
     const int n = ir_reg9();
     const alu::Result f = compute_x<O, S>(s, dreg(n) & size_mask<S>());
     write_dreg<S>(n, f.value);
-    m68k_cpu.flag_n = f.n;
-    m68k_cpu.flag_nz |= f.nz;
-    m68k_cpu.flag_v = f.v;
-    m68k_cpu.flag_c = m68k_cpu.flag_x = f.c;
+    m68k_state.flag_n = f.n;
+    m68k_state.flag_nz |= f.nz;
+    m68k_state.flag_v = f.v;
+    m68k_state.flag_c = m68k_state.flag_x = f.c;
 }
 
 // Pre-decrement of the register-pair forms; a byte step on A7 is 2.
@@ -130,10 +129,10 @@ template <int O, int S, bool Y7, bool X7> void op_x_mem() {
     const uint32_t a = predec<S, X7>(ir_reg9());
     const alu::Result f = compute_x<O, S>(s, read_at<S>(a));
     write_at<S>(a, f.value);
-    m68k_cpu.flag_n = f.n;
-    m68k_cpu.flag_nz |= f.nz;
-    m68k_cpu.flag_v = f.v;
-    m68k_cpu.flag_c = m68k_cpu.flag_x = f.c;
+    m68k_state.flag_n = f.n;
+    m68k_state.flag_nz |= f.nz;
+    m68k_state.flag_v = f.v;
+    m68k_state.flag_c = m68k_state.flag_x = f.c;
 }
 
 // CMPM (Ay)+,(Ax)+.
@@ -154,14 +153,14 @@ template <int U, int S> inline void unary(uint32_t d, uint32_t& out) {
         const alu::Result f = alu::neg<S>(d);
         out = f.value;
         store_nzvc(f.n, f.nz, f.v, f.c);
-        m68k_cpu.flag_x = f.c;
+        m68k_state.flag_x = f.c;
     } else {
         const alu::Result f = alu::neg<S>(d, x_bit());
         out = f.value;
-        m68k_cpu.flag_n = f.n;
-        m68k_cpu.flag_nz |= f.nz;
-        m68k_cpu.flag_v = f.v;
-        m68k_cpu.flag_c = m68k_cpu.flag_x = f.c;
+        m68k_state.flag_n = f.n;
+        m68k_state.flag_nz |= f.nz;
+        m68k_state.flag_v = f.v;
+        m68k_state.flag_c = m68k_state.flag_x = f.c;
     }
 }
 
@@ -237,25 +236,25 @@ template <int O, int S> void rows_quick(RowSink sink, uint16_t base) {
 template <int O, int S> void rows_extended(RowSink sink, uint16_t base) {
     constexpr bool L = S == 4;
     const uint16_t b = static_cast<uint16_t>(base | 0x100 | size_bits<S>());
-    sink(&op_x_reg<O, S>, 0xF1F8, b, L ? 8 : 4);
+    sink.add(&op_x_reg<O, S>, 0xF1F8, b, L ? 8 : 4);
     const uint16_t m = static_cast<uint16_t>(b | 0x08);
     const uint8_t c = L ? 30 : 18;
-    sink(&op_x_mem<O, S, false, false>, 0xF1F8, m, c);
+    sink.add(&op_x_mem<O, S, false, false>, 0xF1F8, m, c);
     if constexpr (S == 1) {
-        sink(&op_x_mem<O, S, true, false>, 0xF1FF, static_cast<uint16_t>(m | 7), c);
-        sink(&op_x_mem<O, S, false, true>, 0xFFF8, static_cast<uint16_t>(m | 0xE00), c);
-        sink(&op_x_mem<O, S, true, true>, 0xFFFF, static_cast<uint16_t>(m | 0xE07), c);
+        sink.add(&op_x_mem<O, S, true, false>, 0xF1FF, static_cast<uint16_t>(m | 7), c);
+        sink.add(&op_x_mem<O, S, false, true>, 0xFFF8, static_cast<uint16_t>(m | 0xE00), c);
+        sink.add(&op_x_mem<O, S, true, true>, 0xFFFF, static_cast<uint16_t>(m | 0xE07), c);
     }
 }
 
-template <int S> void rows_cmpm(RowSink sink) {
+template <int S> void rows_cmpm(M68kRowSink& sink) {
     const uint16_t m = static_cast<uint16_t>(0xB108 | size_bits<S>());
     const uint8_t c = S == 4 ? 20 : 12;
-    sink(&op_cmpm<S, false, false>, 0xF1F8, m, c);
+    sink.add(&op_cmpm<S, false, false>, 0xF1F8, m, c);
     if constexpr (S == 1) {
-        sink(&op_cmpm<S, true, false>, 0xF1FF, static_cast<uint16_t>(m | 7), c);
-        sink(&op_cmpm<S, false, true>, 0xFFF8, static_cast<uint16_t>(m | 0xE00), c);
-        sink(&op_cmpm<S, true, true>, 0xFFFF, static_cast<uint16_t>(m | 0xE07), c);
+        sink.add(&op_cmpm<S, true, false>, 0xF1FF, static_cast<uint16_t>(m | 7), c);
+        sink.add(&op_cmpm<S, false, true>, 0xFFF8, static_cast<uint16_t>(m | 0xE00), c);
+        sink.add(&op_cmpm<S, true, true>, 0xFFFF, static_cast<uint16_t>(m | 0xE07), c);
     }
 }
 
@@ -269,7 +268,7 @@ template <int U, int S> void rows_unary(RowSink sink, uint16_t base) {
     else for_forms(DataAltForms{}, each);
 }
 
-template <int S> void rows_size(RowSink sink) {
+template <int S> void rows_size(M68kRowSink& sink) {
     rows_register_forms<kAdd, S>(sink, 0xD000);
     rows_register_forms<kSub, S>(sink, 0x9000);
     rows_register_forms<kCmp, S>(sink, 0xB000);
@@ -288,7 +287,7 @@ template <int S> void rows_size(RowSink sink) {
 
 }  // namespace
 
-void m68k_arith_rows(m68k_family::RowSink sink) {
+void m68k_rows_arith(M68kRowSink& sink) {
     rows_size<1>(sink);
     rows_size<2>(sink);
     rows_size<4>(sink);
@@ -299,8 +298,8 @@ void m68k_arith_rows(m68k_family::RowSink sink) {
     rows_address<kCmp, 2>(sink, 0xB000);
     rows_address<kCmp, 4>(sink, 0xB000);
     // ADDQ and SUBQ to An: one handler each for the word and the long encoding.
-    sink(&op_quick_an<kAdd>, 0xF1F8, 0x5048, 8);
-    sink(&op_quick_an<kAdd>, 0xF1F8, 0x5088, 8);
-    sink(&op_quick_an<kSub>, 0xF1F8, 0x5148, 8);
-    sink(&op_quick_an<kSub>, 0xF1F8, 0x5188, 8);
+    sink.add(&op_quick_an<kAdd>, 0xF1F8, 0x5048, 8);
+    sink.add(&op_quick_an<kAdd>, 0xF1F8, 0x5088, 8);
+    sink.add(&op_quick_an<kSub>, 0xF1F8, 0x5148, 8);
+    sink.add(&op_quick_an<kSub>, 0xF1F8, 0x5188, 8);
 }

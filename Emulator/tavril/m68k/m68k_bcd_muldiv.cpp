@@ -1,7 +1,6 @@
 // ABCD, SBCD, NBCD, MULU, MULS, DIVU and DIVS.
-#include "m68k_alu.h"
-#include "m68k_family.h"
-#include "m68k_families.h"
+#include "Emulator/tavril/m68k/m68k_alu.h"
+#include "Emulator/tavril/m68k/m68k_family.h"
 
 namespace {
 
@@ -16,10 +15,10 @@ template <int B> inline alu::BcdResult bcd(uint32_t s, uint32_t d) {
 }
 
 inline void store_bcd(const alu::BcdResult& f) {
-    m68k_cpu.flag_n = f.n;
-    m68k_cpu.flag_v = f.v;
-    m68k_cpu.flag_nz |= f.nz_or;
-    m68k_cpu.flag_c = m68k_cpu.flag_x = f.c;
+    m68k_state.flag_n = f.n;
+    m68k_state.flag_v = f.v;
+    m68k_state.flag_nz |= f.nz_or;
+    m68k_state.flag_c = m68k_state.flag_x = f.c;
 }
 
 // ABCD, SBCD Dy,Dx.
@@ -78,15 +77,15 @@ template <bool Signed, int F> void op_mul() {
 template <bool Signed, int F> void op_div() {
     const uint32_t s = read_source<2, F>();
     if (s == 0) {
-        m68k_cpu.flag_c = 0;
+        m68k_state.flag_c = 0;
         m68k_raise_trap(5);
         return;
     }
     uint32_t& dn = dreg(ir_reg9());
     const alu::DivResult q = Signed ? alu::divs(dn, s) : alu::divu(dn, s);
     if (q.overflow) {
-        m68k_cpu.flag_v = 0x80;
-        m68k_cpu.flag_c = 0;
+        m68k_state.flag_v = 0x80;
+        m68k_state.flag_c = 0;
         return;
     }
     dn = q.value;
@@ -95,9 +94,9 @@ template <bool Signed, int F> void op_div() {
 
 }  // namespace
 
-void m68k_bcd_muldiv_rows(RowSink sink) {
+void m68k_rows_bcd_muldiv(M68kRowSink& sink) {
     const struct {
-        m68k_handler reg, mem, mem_y7, mem_x7, mem_both;
+        M68kHandler reg, mem, mem_y7, mem_x7, mem_both;
         uint16_t base;
     } bcd_rows[] = {
         {&op_bcd_reg<kAbcd>, &op_bcd_mem<kAbcd, false, false>, &op_bcd_mem<kAbcd, true, false>,
@@ -106,11 +105,11 @@ void m68k_bcd_muldiv_rows(RowSink sink) {
          &op_bcd_mem<kSbcd, false, true>, &op_bcd_mem<kSbcd, true, true>, 0x8100},
     };
     for (const auto& b : bcd_rows) {
-        sink(b.reg, 0xF1F8, b.base, 6);
-        sink(b.mem, 0xF1F8, static_cast<uint16_t>(b.base | 0x08), 18);
-        sink(b.mem_y7, 0xF1FF, static_cast<uint16_t>(b.base | 0x0F), 18);
-        sink(b.mem_x7, 0xFFF8, static_cast<uint16_t>(b.base | 0xE08), 18);
-        sink(b.mem_both, 0xFFFF, static_cast<uint16_t>(b.base | 0xE0F), 18);
+        sink.add(b.reg, 0xF1F8, b.base, 6);
+        sink.add(b.mem, 0xF1F8, static_cast<uint16_t>(b.base | 0x08), 18);
+        sink.add(b.mem_y7, 0xF1FF, static_cast<uint16_t>(b.base | 0x0F), 18);
+        sink.add(b.mem_x7, 0xFFF8, static_cast<uint16_t>(b.base | 0xE08), 18);
+        sink.add(b.mem_both, 0xFFFF, static_cast<uint16_t>(b.base | 0xE0F), 18);
     }
     for_forms(DataAltFormsB{}, [&]<int F>() {
         row_fixed9(sink, &op_nbcd<F>, 0x4800, F, F == kDn ? 6 : 8 + ea_cycles(F, false));

@@ -1,7 +1,6 @@
 // BTST, BCHG, BCLR and BSET, with the bit number in a register or an
 // extension word. Only Z changes.
-#include "m68k_family.h"
-#include "m68k_families.h"
+#include "Emulator/tavril/m68k/m68k_family.h"
 
 namespace {
 
@@ -26,17 +25,17 @@ template <int O, bool Static, int F> void op_bit() {
     if constexpr (F == kDn) {
         uint32_t& d = dreg(ir_reg0());
         const uint32_t bit = 1u << (number & 31);
-        m68k_cpu.flag_nz = d & bit;
+        m68k_state.flag_nz = d & bit;
         if constexpr (O != kTst) d = apply<O>(d, bit);
     } else if constexpr (F == kImm) {
         // BTST Dn,#imm: the operand is the low byte of the extension word.
         const uint32_t v = fetch_word() & 0xFF;
-        m68k_cpu.flag_nz = v & (1u << (number & 7));
+        m68k_state.flag_nz = v & (1u << (number & 7));
     } else {
         const uint32_t bit = 1u << (number & 7);
         const uint32_t a = ea_address<1, F>();
         const uint32_t v = read_at<1>(a);
-        m68k_cpu.flag_nz = v & bit;
+        m68k_state.flag_nz = v & bit;
         if constexpr (O != kTst) write_at<1>(a, apply<O>(v, bit));
     }
 }
@@ -55,7 +54,7 @@ constexpr int bit_cycles(int op, bool is_static, int f) {
     return (is_static ? 12 : 8) + ea;
 }
 
-template <int O> void rows_op(RowSink sink) {
+template <int O> void rows_op(M68kRowSink& sink) {
     const uint16_t dyn = static_cast<uint16_t>(0x0100 | (O << 6));
     const uint16_t sta = static_cast<uint16_t>(0x0800 | (O << 6));
     auto dynamic = [&]<int F>() { row_reg9(sink, &op_bit<O, false, F>, dyn, F, bit_cycles(O, false, F)); };
@@ -71,7 +70,7 @@ template <int O> void rows_op(RowSink sink) {
 
 }  // namespace
 
-void m68k_bit_rows(RowSink sink) {
+void m68k_rows_bits(M68kRowSink& sink) {
     rows_op<kTst>(sink);
     rows_op<kChg>(sink);
     rows_op<kClr>(sink);

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <utility>
 
-#include "m68k_operands.h"
+#include "Emulator/tavril/m68k/m68k_operands.h"
+#include "Emulator/tavril/m68k/m68k_table.h"
 
 namespace m68k_family {
 
 using m68k_operand::Form;
 
-// Receives one descriptor row: every opcode with (opcode & mask) == match is
-// run by handler and costs cycles.
-using RowSink = void (*)(m68k_handler handler, uint16_t mask, uint16_t match, uint8_t cycles);
+using RowSink = M68kRowSink&;
 
 template <int... Fs> using Forms = std::integer_sequence<int, Fs...>;
 
@@ -35,27 +34,27 @@ template <typename Fn, int... Fs> inline void for_forms(std::integer_sequence<in
 }
 
 // Row of a form whose other register sits in bits 9-11 (it varies in the row).
-inline void row_reg9(RowSink sink, m68k_handler h, uint16_t base, int form, int cycles) {
+inline void row_reg9(RowSink sink, M68kHandler h, uint16_t base, int form, int cycles) {
     const uint16_t mask = ea_reg_fixed(form) ? 0xF1FF : 0xF1F8;
-    sink(h, mask, static_cast<uint16_t>(base | ea_bits(form)), static_cast<uint8_t>(cycles));
+    sink.add(h, mask, static_cast<uint16_t>(base | ea_bits(form)), cycles);
 }
 
 // Row of a form with bits 9-11 fixed in the opcode.
-inline void row_fixed9(RowSink sink, m68k_handler h, uint16_t base, int form, int cycles) {
+inline void row_fixed9(RowSink sink, M68kHandler h, uint16_t base, int form, int cycles) {
     const uint16_t mask = ea_reg_fixed(form) ? 0xFFFF : 0xFFF8;
-    sink(h, mask, static_cast<uint16_t>(base | ea_bits(form)), static_cast<uint8_t>(cycles));
+    sink.add(h, mask, static_cast<uint16_t>(base | ea_bits(form)), cycles);
 }
 
 template <int Size> constexpr uint16_t size_bits() { return Size == 1 ? 0x00 : Size == 2 ? 0x40 : 0x80; }
 
 // Flag words of an integer result.
 inline void store_nzvc(uint32_t n, uint32_t nz, uint32_t v, uint32_t c) {
-    m68k_cpu.flag_n = n;
-    m68k_cpu.flag_nz = nz;
-    m68k_cpu.flag_v = v;
-    m68k_cpu.flag_c = c;
+    m68k_state.flag_n = n;
+    m68k_state.flag_nz = nz;
+    m68k_state.flag_v = v;
+    m68k_state.flag_c = c;
 }
 
-inline uint32_t x_bit() { return (m68k_cpu.flag_x >> 8) & 1; }
+inline uint32_t x_bit() { return (m68k_state.flag_x >> 8) & 1; }
 
 }  // namespace m68k_family

@@ -1,7 +1,6 @@
 // AND, OR, EOR and their immediate forms, including the CCR and SR forms.
-#include "m68k_alu.h"
-#include "m68k_family.h"
-#include "m68k_families.h"
+#include "Emulator/tavril/m68k/m68k_alu.h"
+#include "Emulator/tavril/m68k/m68k_family.h"
 
 namespace {
 
@@ -63,13 +62,13 @@ template <int O, int S, int F> void op_immediate() {
 }
 
 inline uint32_t pack_ccr() {
-    const Cpu68kState& c = m68k_cpu;
+    const Cpu68kState& c = m68k_state;
     return ((c.flag_x >> 4) & 0x10) | ((c.flag_n >> 4) & 0x08) | (c.flag_nz == 0 ? 0x04 : 0) |
            ((c.flag_v >> 6) & 0x02) | ((c.flag_c >> 8) & 0x01);
 }
 
 inline void unpack_ccr(uint32_t v) {
-    Cpu68kState& c = m68k_cpu;
+    Cpu68kState& c = m68k_state;
     c.flag_x = (v & 0x10) << 4;
     c.flag_n = (v & 0x08) << 4;
     c.flag_nz = (v & 0x04) ? 0 : 1;
@@ -84,7 +83,7 @@ template <int O> void op_ccr() {
 
 // The SR forms are privileged: in user mode nothing is fetched.
 template <int O> void op_sr() {
-    if (m68k_cpu.flag_s == 0) {
+    if (m68k_state.flag_s == 0) {
         m68k_raise_privilege_violation();
         return;
     }
@@ -143,13 +142,13 @@ template <int O> void rows_op(RowSink sink, uint16_t reg_base, uint16_t imm_base
     rows_size<O, 1>(sink, reg_base, imm_base);
     rows_size<O, 2>(sink, reg_base, imm_base);
     rows_size<O, 4>(sink, reg_base, imm_base);
-    sink(&op_ccr<O>, 0xFFFF, static_cast<uint16_t>(imm_base | 0x3C), 20);
-    sink(&op_sr<O>, 0xFFFF, static_cast<uint16_t>(imm_base | 0x7C), 20);
+    sink.add(&op_ccr<O>, 0xFFFF, static_cast<uint16_t>(imm_base | 0x3C), 20);
+    sink.add(&op_sr<O>, 0xFFFF, static_cast<uint16_t>(imm_base | 0x7C), 20);
 }
 
 }  // namespace
 
-void m68k_logic_rows(RowSink sink) {
+void m68k_rows_logic(M68kRowSink& sink) {
     rows_op<kAnd>(sink, 0xC000, 0x0200);
     rows_op<kOr>(sink, 0x8000, 0x0000);
     rows_op<kEor>(sink, 0xB000, 0x0A00);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "m68k_core.h"
+#include "Emulator/tavril/m68k/m68k.h"
 
 namespace m68k_operand {
 
@@ -67,21 +67,21 @@ template <int Size> constexpr uint32_t size_mask() {
 // Shift that brings the operand's top byte down to bits 0-7.
 template <int Size> constexpr int top_shift() { return Size == 1 ? 0 : Size == 2 ? 8 : 24; }
 
-inline uint32_t& dreg(int n) { return m68k_cpu.regs[n]; }
-inline uint32_t& areg(int n) { return m68k_cpu.regs[8 + n]; }
-inline int ir_reg0() { return static_cast<int>(m68k_cpu.ir & 7); }
-inline int ir_reg9() { return static_cast<int>((m68k_cpu.ir >> 9) & 7); }
+inline uint32_t& dreg(int n) { return m68k_state.regs[n]; }
+inline uint32_t& areg(int n) { return m68k_state.regs[8 + n]; }
+inline int ir_reg0() { return static_cast<int>(m68k_state.ir & 7); }
+inline int ir_reg9() { return static_cast<int>((m68k_state.ir >> 9) & 7); }
 
 inline uint32_t fetch_word() {
-    const uint32_t a = m68k_cpu.pc;
-    m68k_cpu.pc = a + 2;
-    return tavril_read_word(a & m68k_cpu.addr_mask);
+    const uint32_t a = m68k_state.pc;
+    m68k_state.pc = a + 2;
+    return tavril_read_word(a & m68k_state.addr_mask);
 }
 
 inline uint32_t fetch_long() {
-    const uint32_t a = m68k_cpu.pc;
-    m68k_cpu.pc = a + 4;
-    return tavril_read_long(a & m68k_cpu.addr_mask);
+    const uint32_t a = m68k_state.pc;
+    m68k_state.pc = a + 4;
+    return tavril_read_long(a & m68k_state.addr_mask);
 }
 
 inline uint32_t sign_extend_word(uint32_t w) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(w & 0xFFFF))); }
@@ -96,7 +96,7 @@ template <int Size> inline uint32_t fetch_imm() {
 
 // Base plus index plus displacement of a brief extension word.
 inline uint32_t indexed(uint32_t base, uint32_t ext) {
-    const uint32_t xn = m68k_cpu.regs[(ext >> 12) & 15];
+    const uint32_t xn = m68k_state.regs[(ext >> 12) & 15];
     const uint32_t index = (ext & 0x800) ? xn : sign_extend_word(xn);
     return base + index + sign_extend_byte(ext);
 }
@@ -136,25 +136,25 @@ template <int Size, int F> inline uint32_t ea_address() {
     } else if constexpr (F == kAl) {
         return fetch_long();
     } else if constexpr (F == kPcDi) {
-        const uint32_t base = m68k_cpu.pc;
+        const uint32_t base = m68k_state.pc;
         return base + sign_extend_word(fetch_word());
     } else {
         static_assert(F == kPcIx, "unhandled form");
-        const uint32_t base = m68k_cpu.pc;
+        const uint32_t base = m68k_state.pc;
         const uint32_t ext = fetch_word();
         return indexed(base, ext);
     }
 }
 
 template <int Size> inline uint32_t read_at(uint32_t address) {
-    const uint32_t a = address & m68k_cpu.addr_mask;
+    const uint32_t a = address & m68k_state.addr_mask;
     if constexpr (Size == 1) return tavril_read_byte(a);
     else if constexpr (Size == 2) return tavril_read_word(a);
     else return tavril_read_long(a);
 }
 
 template <int Size> inline void write_at(uint32_t address, uint32_t value) {
-    const uint32_t a = address & m68k_cpu.addr_mask;
+    const uint32_t a = address & m68k_state.addr_mask;
     if constexpr (Size == 1) tavril_write_byte(a, value);
     else if constexpr (Size == 2) tavril_write_word(a, value);
     else tavril_write_long(a, value);

@@ -1,7 +1,6 @@
 // ASL, ASR, LSL, LSR, ROL, ROR, ROXL and ROXR.
-#include "m68k_family.h"
-#include "m68k_families.h"
-#include "m68k_shift_ops.h"
+#include "Emulator/tavril/m68k/m68k_family.h"
+#include "Emulator/tavril/m68k/m68k_shift_ops.h"
 
 // Shift-mask tables: entry n has the top min(n, width) bits set.
 const uint8_t m68k_shift_mask8[65] = {
@@ -46,16 +45,16 @@ using namespace m68k_family;
 using namespace m68k_shift_ops;
 
 template <int S> inline void store_shift(const ShiftResult& f) {
-    m68k_cpu.flag_n = f.value >> top_shift<S>();
-    m68k_cpu.flag_nz = f.value;
-    m68k_cpu.flag_v = f.v;
-    m68k_cpu.flag_c = f.c;
-    if (f.x_changed) m68k_cpu.flag_x = f.c;
+    m68k_state.flag_n = f.value >> top_shift<S>();
+    m68k_state.flag_nz = f.value;
+    m68k_state.flag_v = f.v;
+    m68k_state.flag_c = f.c;
+    if (f.x_changed) m68k_state.flag_x = f.c;
 }
 
 // Register form with an immediate count of 1-8 (field 0 is 8).
 template <int K, bool Left, int S> void op_shift_imm() {
-    const uint32_t count = ((((m68k_cpu.ir >> 9) - 1) & 7) + 1);
+    const uint32_t count = ((((m68k_state.ir >> 9) - 1) & 7) + 1);
     const int n = ir_reg0();
     const ShiftResult f = shift<K, Left, S>(dreg(n) & size_mask<S>(), count, x_bit());
     write_dreg<S>(n, f.value);
@@ -66,7 +65,7 @@ template <int K, bool Left, int S> void op_shift_imm() {
 // time is charged here.
 template <int K, bool Left, int S> void op_shift_reg() {
     const uint32_t count = dreg(ir_reg9()) & 63;
-    if (count != 0) m68k_cycles_left -= static_cast<int32_t>(count << m68k_cpu.shift_cycle_shift);
+    if (count != 0) m68k_cycles_left -= static_cast<int32_t>(count << m68k_state.shift_cycle_shift);
     const int n = ir_reg0();
     const ShiftResult f = shift<K, Left, S>(dreg(n) & size_mask<S>(), count, x_bit());
     write_dreg<S>(n, f.value);
@@ -81,13 +80,13 @@ template <int K, bool Left, int F> void op_shift_mem() {
     store_shift<2>(f);
 }
 
-template <int K, bool Left> void rows_kind(RowSink sink) {
+template <int K, bool Left> void rows_kind(M68kRowSink& sink) {
     const uint16_t kd = static_cast<uint16_t>((K << 3) | (Left ? 0x100 : 0));
     auto reg = [&]<int S>() {
         const uint16_t b = static_cast<uint16_t>(0xE000 | kd | size_bits<S>());
         const uint8_t c = S == 4 ? 8 : 6;
-        sink(&op_shift_imm<K, Left, S>, 0xF1F8, b, c);
-        sink(&op_shift_reg<K, Left, S>, 0xF1F8, static_cast<uint16_t>(b | 0x20), c);
+        sink.add(&op_shift_imm<K, Left, S>, 0xF1F8, b, c);
+        sink.add(&op_shift_reg<K, Left, S>, 0xF1F8, static_cast<uint16_t>(b | 0x20), c);
     };
     reg.template operator()<1>();
     reg.template operator()<2>();
@@ -100,7 +99,7 @@ template <int K, bool Left> void rows_kind(RowSink sink) {
 
 }  // namespace
 
-void m68k_shift_rows(RowSink sink) {
+void m68k_rows_shift(M68kRowSink& sink) {
     rows_kind<kAs, false>(sink);
     rows_kind<kAs, true>(sink);
     rows_kind<kLs, false>(sink);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "m68k_families.h"
+#include "Emulator/tavril/m68k/m68k_shift_masks.h"
 
 namespace m68k_shift_ops {
 

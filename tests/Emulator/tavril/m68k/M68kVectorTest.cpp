@@ -25,15 +25,6 @@ const fs::path kVectorDir = fs::path(TAVRIL_SHARED_FIXTURES) / "m68000-vectors";
 
 // Files of instruction families this core does not run yet.
 const std::set<std::string> kFamiliesNotBuilt = {
-    "ABCD", "ADD.b", "ADD.l", "ADD.w", "ADDA.l", "ADDA.w", "ADDX.b", "ADDX.l", "ADDX.w",
-    "AND.b", "AND.l", "AND.w", "ANDItoCCR", "ANDItoSR", "ASL.b", "ASL.l", "ASL.w", "ASR.b",
-    "ASR.l", "ASR.w", "BCHG", "BCLR", "BSET", "BTST", "CMP.b", "CMP.l", "CMP.w", "CMPA.l",
-    "CMPA.w", "DIVS", "DIVU", "EOR.b", "EOR.l", "EOR.w", "EORItoCCR", "EORItoSR", "LSL.b",
-    "LSL.l", "LSL.w", "LSR.b", "LSR.l", "LSR.w", "MULS", "MULU", "NBCD", "NEG.b", "NEG.l",
-    "NEG.w", "NEGX.b", "NEGX.l", "NEGX.w", "NOT.b", "NOT.l", "NOT.w", "OR.b", "OR.l", "OR.w",
-    "ORItoCCR", "ORItoSR", "ROL.b", "ROL.l", "ROL.w", "ROR.b", "ROR.l", "ROR.w", "ROXL.b",
-    "ROXL.l", "ROXL.w", "ROXR.b", "ROXR.l", "ROXR.w", "SBCD", "SUB.b", "SUB.l", "SUB.w",
-    "SUBA.l", "SUBA.w", "SUBX.b", "SUBX.l", "SUBX.w",
 };
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,4 @@
+#include "Emulator/tavril/m68k/m68k_ea.h"
+#include "Emulator/tavril/m68k/m68k_table.h"
+
+void m68k_rows_flow(M68kRowSink&) {}

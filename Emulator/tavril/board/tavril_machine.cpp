@@ -13,11 +13,7 @@
 #include "Emulator/tavril/video/VideoController.h"
 #include "Emulator/tavril/video/tavril_fix.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
-#include "Emulator/tavril/board/SoundCpuCalls.h"
-
-// The Z80 side of the machine reset, and the sound program it runs.
-void z80_machine_reset();
-void z80_set_rom(const uint8_t *data, size_t size);
+#include "Emulator/tavril/z80/z80.h"
 
 namespace {
 

@@ -117,18 +117,22 @@ TEST(SpriteStrip, ShrinkZeroDrawsColumnEightOrSevenWhenFlipped) {
   EXPECT_EQ(row[5], 0);
 }
 
-TEST(SpriteStrip, FlippedShrunkStripIsTheMirrorOfTheUnflippedOne) {
+TEST(SpriteStrip, FlippedStripShowsTheMirroredTileShrunkTheSameWay) {
   SpriteScene s;
+  s.setTile(21, [](int x, int) { return 1 + x % 15; });
+  s.attachSpriteRegions();
   for (int h = 0; h < 16; ++h) {
     uint16_t plain[16] = {}, flipped[16] = {};
-    // A tile symmetric under the mirror of its columns makes both strips equal
-    // when read in opposite directions.
-    s.setTile(21, [](int x, int) { return 1 + std::min(x, 15 - x); });
-    s.attachSpriteRegions();
     tavril_draw_sprite_strip(21, 0, h, SpriteScene::attr(2), plain);
     tavril_draw_sprite_strip(21, 0, h, SpriteScene::attr(2, true), flipped);
-    for (int k = 0; k <= h; ++k) EXPECT_EQ(plain[k], flipped[h - k]) << "h " << h << " k " << k;
-    for (int k = h + 1; k < 16; ++k) EXPECT_EQ(plain[k], 0) << "h " << h;
+    // Position k shows kept column K[k] unflipped and column 15 - K[k] flipped:
+    // the flipped sprite is the mirror image of the unflipped one.
+    const std::vector<int> kept = keptColumns(tavril_shrink_masks[h]);
+    for (int k = 0; k <= h; ++k) {
+      EXPECT_EQ(plain[k], SpriteScene::rgb(32 + 1 + kept[k] % 15)) << "h " << h << " k " << k;
+      EXPECT_EQ(flipped[k], SpriteScene::rgb(32 + 1 + (15 - kept[k]) % 15)) << "h " << h << " k " << k;
+    }
+    for (int k = h + 1; k < 16; ++k) EXPECT_EQ(plain[k] | flipped[k], 0) << "h " << h;
   }
 }
 
@@ -371,7 +375,7 @@ TEST(SpriteRenderer, DrawsOnlyTheAskedLines) {
   for (int r = 0; r < 256; ++r) {
     const bool drawn = r >= 20 && r <= 30;
     EXPECT_EQ(s.pixel(100, r), drawn ? SpriteScene::rgb(4095) : 0x0841) << r;
-    EXPECT_EQ(s.pixel(56, r), drawn ? SpriteScene::rgb(16 + 1 + (r - 10) % 15) : 0x0841) << r;
+    EXPECT_EQ(s.pixel(56, r), drawn ? SpriteScene::rgb(16 + 1 + ((r - 10) % 16) % 15) : 0x0841) << r;
   }
   // Lines above 255 are taken as 255; a negative start as 0.
   tavril_render_lines(250, 400, 0);

@@ -92,6 +92,7 @@ template <typename T>
 bool AudioSystem<T>::startStream(int rate, int, int perFrame, SampleGenerator gen, int frames) {
   if (streamOpen) {
     close();
+    paused = true;  // closing pauses the device; the next frame that gives audio resumes it
   }
   streamOpen = false;
 
@@ -134,6 +135,7 @@ void AudioSystem<T>::stopStream() {
     return;
   }
   close();
+  paused = true;
   freeStreamBuffers();
   streamOpen = false;
 }

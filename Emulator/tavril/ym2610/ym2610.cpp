@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/tavril_timers.h"
 #include "Emulator/tavril/ym2610/ym2610_tables.h"
 
@@ -158,10 +159,6 @@ struct Chip {
   int32_t sumA[4];
   int32_t sumB[4];
 
-  const uint8_t *romA;
-  size_t romASize;
-  const uint8_t *romB;
-  size_t romBSize;
 };
 
 Chip chip = {};
@@ -173,6 +170,20 @@ constexpr uint32_t kEnvTimerOverflow = 0x30000;
 constexpr int kGenerateChunk = 4096;   // keeps the SSG's unit counts inside 32 bits
 
 inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The sample ROMs, read in place: ADPCM-A plays from the "adpcm" region,
+// ADPCM-B from the board's second reference to it. Size 0 = no region.
+struct SampleRom {
+  const uint8_t *data;
+  uint32_t size;
+};
+
+inline SampleRom rom_of(const RomRegion &r) {
+  if (!r.data || r.size <= 0) return SampleRom{nullptr, 0};
+  return SampleRom{r.data, uint32_t(r.size)};
+}
+inline SampleRom rom_a() { return rom_of(tavril_roms.adpcm); }
+inline SampleRom rom_b() { return rom_of(tavril_roms.adpcmB); }
 
 // ---------------------------------------------------------------------------
 // Interrupt output and timers
@@ -734,7 +745,7 @@ void adpcm_a_register(int r, uint8_t v) {
           a.stepIndex = 0;
           a.address = a.start * 2;
           a.output = 0;
-          a.playing = (chip.romA && a.start < chip.romASize) ? 1 : 0;
+          a.playing = a.start < rom_a().size ? 1 : 0;
         }
       } else if (r == 0x101) {
         chip.adpcmATotalLevel = uint8_t(~v & 0x3F);
@@ -781,19 +792,20 @@ inline void adpcm_a_stop_at_end(AdpcmAChannel &a) {
 inline void adpcm_a_output(AdpcmAChannel &a) {
   a.counter += a.step;
   if (a.counter >= 0x10000) {
+    const SampleRom rom = rom_a();
     uint32_t k = a.counter >> 16;
     a.counter &= 0xFFFF;
     const uint32_t endNibble = (a.end & 0xFFFFF) * 2;
     do {
       // The end address, or the end of the loaded samples (an end below the
       // start or past the region would otherwise never be met).
-      if ((a.address & 0x1FFFFF) == endNibble || (a.address >> 1) >= chip.romASize) {
+      if ((a.address & 0x1FFFFF) == endNibble || (a.address >> 1) >= rom.size) {
         adpcm_a_stop_at_end(a);
         return;
       }
       int v;
       if (!(a.address & 1)) {
-        a.data = chip.romA[a.address >> 1];
+        a.data = rom.data[a.address >> 1];
         v = a.data >> 4;
       } else {
         v = a.data & 0x0F;
@@ -827,11 +839,11 @@ void adpcm_b_register(int r, uint8_t v) {
         b.data = 0;
       }
       b.address = b.start * 2;
-      if (!chip.romB || chip.romBSize == 0) {
+      if (const SampleRom rom = rom_b(); rom.size == 0) {
         b.portState = 0;
       } else {
-        if (b.end >= chip.romBSize) b.end = uint32_t(chip.romBSize - 1);
-        if (b.start >= chip.romBSize) b.portState = 0;
+        if (b.end >= rom.size) b.end = rom.size - 1;
+        if (b.start >= rom.size) b.portState = 0;
       }
       if (b.portState & 1) b.portState = 0;
       return;
@@ -882,6 +894,7 @@ inline void adpcm_b_output() {
   AdpcmB &b = chip.adpcmB;
   b.counter += b.step;
   if (b.counter >= 0x10000) {
+    const SampleRom rom = rom_b();
     uint32_t k = b.counter >> 16;
     b.counter &= 0xFFFF;
     do {
@@ -897,13 +910,13 @@ inline void adpcm_b_output() {
         }
       }
       // Reads stay inside the loaded samples: past them the channel ends.
-      if ((b.address >> 1) >= chip.romBSize) {
+      if ((b.address >> 1) >= rom.size) {
         adpcm_b_stop(b);
         return;
       }
       int v;
       if (!(b.address & 1)) {
-        b.data = chip.romB[b.address >> 1];
+        b.data = rom.data[b.address >> 1];
         v = b.data >> 4;
       } else {
         v = b.data & 0x0F;
@@ -1140,13 +1153,7 @@ void read_continuation(const uint8_t *section) {
 // ---------------------------------------------------------------------------
 
 void ym2610_init(int sampleRate) {
-  const uint8_t *romA = chip.romA, *romB = chip.romB;
-  const size_t romASize = chip.romASize, romBSize = chip.romBSize;
   chip = Chip{};
-  chip.romA = romA;
-  chip.romASize = romASize;
-  chip.romB = romB;
-  chip.romBSize = romBSize;
   chip.timerHandle[0] = chip.timerHandle[1] = -1;
   chip.clock = YM2610_CLOCK;
   chip.rate = sampleRate > 0 ? sampleRate : 0;
@@ -1299,16 +1306,6 @@ void ym2610_sync_timer_handles() {
       }
     }
   }
-}
-
-void ym2610_set_adpcm_a_rom(const uint8_t *data, size_t size) {
-  chip.romA = size ? data : nullptr;
-  chip.romASize = data ? size : 0;
-}
-
-void ym2610_set_adpcm_b_rom(const uint8_t *data, size_t size) {
-  chip.romB = size ? data : nullptr;
-  chip.romBSize = data ? size : 0;
 }
 
 namespace {
@@ -1523,7 +1520,7 @@ void ym2610_load_state(const uint8_t *&cursor) {
   b.portState = portState;
   b.volume = 0;
   for (int a = 0x11; a <= 0x1F; ++a) adpcm_b_register(a, chip.regs[a]);
-  if (chip.romB && (b.address >> 1) < chip.romBSize) b.data = chip.romB[b.address >> 1];
+  if (const SampleRom rom = rom_b(); (b.address >> 1) < rom.size) b.data = rom.data[b.address >> 1];
 
   read_continuation(section);
   for (Channel &ch : chip.ch)

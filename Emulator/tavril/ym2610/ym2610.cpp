@@ -635,53 +635,55 @@ uint8_t ssg_prepare(int n) {
 
 inline int32_t ssg_sample(uint8_t &gate) {
   SsgState &s = chip.ssg;
+  // Work on locals: the 8-bit outputs would otherwise alias every field.
+  int count[3] = {s.count[0], s.count[1], s.count[2]};
+  const int period[3] = {s.period[0], s.period[1], s.period[2]};
+  int output[3] = {s.output[0], s.output[1], s.output[2]};
   int onTime[3] = {0, 0, 0};
+  int noiseCount = s.noiseCount;
+  int32_t random = s.random;
+  int noiseOutput = s.noiseOutput;
+  int g = gate;
+  const int r7 = chip.regs[7];
   int left = 0x8000;
   while (left > 0) {
-    const int next = s.noiseCount < left ? s.noiseCount : left;
+    const int next = noiseCount < left ? noiseCount : left;
     for (int c = 0; c < 3; ++c) {
-      int &count = s.count[c];
-      const int period = s.period[c];
-      uint8_t &output = s.output[c];
-      if (gate & (0x08 << c)) {
-        int &on = onTime[c];
-        if (output) on += count;
-        count -= next;
-        while (count <= 0) {
-          count += period;
-          if (count > 0) {
-            output ^= 1;
-            if (output) on += period;
-            break;
-          }
-          count += period;
-          on += period;
+      // The edges are the same with or without the gate; only a gated
+      // channel (noise off for it, or the noise high) counts its on-time.
+      int on = count[c] & -output[c];
+      count[c] -= next;
+      while (count[c] <= 0) {
+        count[c] += period[c];
+        if (count[c] > 0) {
+          output[c] ^= 1;
+          on += period[c] & -output[c];
+          break;
         }
-        if (output) on -= count;
-      } else {
-        count -= next;
-        while (count <= 0) {
-          count += period;
-          if (count > 0) {
-            output ^= 1;
-            break;
-          }
-          count += period;
-        }
+        count[c] += period[c];
+        on += period[c];
       }
+      on -= count[c] & -output[c];
+      onTime[c] += on & -((g >> (3 + c)) & 1);
     }
-    s.noiseCount -= next;
-    if (s.noiseCount <= 0) {
-      if ((s.random + 1) & 2) {
-        s.noiseOutput = uint8_t(~s.noiseOutput);
-        gate = uint8_t(s.noiseOutput | chip.regs[7]);
-      }
-      if (s.random & 1) s.random ^= 0x24000;
-      s.random >>= 1;
-      s.noiseCount += s.noisePeriod;
+    noiseCount -= next;
+    if (noiseCount <= 0) {
+      noiseOutput ^= 0xFF & -(((random + 1) >> 1) & 1);
+      g = noiseOutput | r7;
+      random ^= 0x24000 & -(random & 1);
+      random >>= 1;
+      noiseCount += s.noisePeriod;
     }
     left -= next;
   }
+  for (int c = 0; c < 3; ++c) {
+    s.count[c] = count[c];
+    s.output[c] = uint8_t(output[c]);
+  }
+  s.noiseCount = noiseCount;
+  s.random = random;
+  s.noiseOutput = uint8_t(noiseOutput);
+  gate = uint8_t(g);
 
   if (!s.holding) {
     s.envelopeCount -= 0x8000;

@@ -3,6 +3,8 @@
 // The Z80 core's own tables and dispatchers, shared by its source files and
 // its tests. The board needs only z80.h.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "Emulator/tavril/z80/z80.h"
@@ -27,24 +29,24 @@ extern uint8_t z80_flags_dec[256];   // by the result of an 8-bit decrement
 extern uint8_t *z80_flags_add;
 extern uint8_t *z80_flags_sub;
 // DAA: index A | C << 8 | H << 9 | N << 10; entry (new A << 8) | new F.
-extern const uint16_t z80_daa_table[2048];
+extern const std::array<uint16_t, 2048> z80_daa_table;
 
 // Cycle tables.
 extern const uint8_t z80_cycles_main[256];
 extern const uint8_t z80_cycles_ex[256];
-extern const uint8_t z80_cycles_cb[256];
-extern const uint8_t z80_cycles_ed[256];
-extern const uint8_t z80_cycles_xy[256];
-extern const uint8_t z80_cycles_xycb[256];
+extern const std::array<uint8_t, 256> z80_cycles_cb;
+extern const std::array<uint8_t, 256> z80_cycles_ed;
+extern const std::array<uint8_t, 256> z80_cycles_xy;
+extern const std::array<uint8_t, 256> z80_cycles_xycb;
 
 // Routine tables: one routine per opcode of each set.
 using Z80Op = void (*)();
-extern const Z80Op z80_ops_main[256];
-extern const Z80Op z80_ops_cb[256];
-extern const Z80Op z80_ops_ed[256];
-extern const Z80Op z80_ops_dd[256];
-extern const Z80Op z80_ops_fd[256];
-extern const Z80Op z80_ops_xycb[256];
+extern const std::array<Z80Op, 256> z80_ops_main;
+extern const std::array<Z80Op, 256> z80_ops_cb;
+extern const std::array<Z80Op, 256> z80_ops_ed;
+extern const std::array<Z80Op, 256> z80_ops_dd;
+extern const std::array<Z80Op, 256> z80_ops_fd;
+extern const std::array<Z80Op, 256> z80_ops_xycb;
 
 // Effective address of the running DDCB / FDCB instruction.
 extern uint16_t z80_ea;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/tavril_timers.h"
 #include "Emulator/tavril/ym2610/ym2610_tables.h"
 
@@ -158,10 +159,6 @@ struct Chip {
   int32_t sumA[4];
   int32_t sumB[4];
 
-  const uint8_t *romA;
-  size_t romASize;
-  const uint8_t *romB;
-  size_t romBSize;
 };
 
 Chip chip = {};
@@ -173,6 +170,20 @@ constexpr uint32_t kEnvTimerOverflow = 0x30000;
 constexpr int kGenerateChunk = 4096;   // keeps the SSG's unit counts inside 32 bits
 
 inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The sample ROMs, read in place: ADPCM-A plays from the "adpcm" region,
+// ADPCM-B from the board's second reference to it. Size 0 = no region.
+struct SampleRom {
+  const uint8_t *data;
+  uint32_t size;
+};
+
+inline SampleRom rom_of(const RomRegion &r) {
+  if (!r.data || r.size <= 0) return SampleRom{nullptr, 0};
+  return SampleRom{r.data, uint32_t(r.size)};
+}
+inline SampleRom rom_a() { return rom_of(tavril_roms.adpcm); }
+inline SampleRom rom_b() { return rom_of(tavril_roms.adpcmB); }
 
 // ---------------------------------------------------------------------------
 // Interrupt output and timers
@@ -624,53 +635,55 @@ uint8_t ssg_prepare(int n) {
 
 inline int32_t ssg_sample(uint8_t &gate) {
   SsgState &s = chip.ssg;
+  // Work on locals: the 8-bit outputs would otherwise alias every field.
+  int count[3] = {s.count[0], s.count[1], s.count[2]};
+  const int period[3] = {s.period[0], s.period[1], s.period[2]};
+  int output[3] = {s.output[0], s.output[1], s.output[2]};
   int onTime[3] = {0, 0, 0};
+  int noiseCount = s.noiseCount;
+  int32_t random = s.random;
+  int noiseOutput = s.noiseOutput;
+  int g = gate;
+  const int r7 = chip.regs[7];
   int left = 0x8000;
   while (left > 0) {
-    const int next = s.noiseCount < left ? s.noiseCount : left;
+    const int next = noiseCount < left ? noiseCount : left;
     for (int c = 0; c < 3; ++c) {
-      int &count = s.count[c];
-      const int period = s.period[c];
-      uint8_t &output = s.output[c];
-      if (gate & (0x08 << c)) {
-        int &on = onTime[c];
-        if (output) on += count;
-        count -= next;
-        while (count <= 0) {
-          count += period;
-          if (count > 0) {
-            output ^= 1;
-            if (output) on += period;
-            break;
-          }
-          count += period;
-          on += period;
+      // The edges are the same with or without the gate; only a gated
+      // channel (noise off for it, or the noise high) counts its on-time.
+      int on = count[c] & -output[c];
+      count[c] -= next;
+      while (count[c] <= 0) {
+        count[c] += period[c];
+        if (count[c] > 0) {
+          output[c] ^= 1;
+          on += period[c] & -output[c];
+          break;
         }
-        if (output) on -= count;
-      } else {
-        count -= next;
-        while (count <= 0) {
-          count += period;
-          if (count > 0) {
-            output ^= 1;
-            break;
-          }
-          count += period;
-        }
+        count[c] += period[c];
+        on += period[c];
       }
+      on -= count[c] & -output[c];
+      onTime[c] += on & -((g >> (3 + c)) & 1);
     }
-    s.noiseCount -= next;
-    if (s.noiseCount <= 0) {
-      if ((s.random + 1) & 2) {
-        s.noiseOutput = uint8_t(~s.noiseOutput);
-        gate = uint8_t(s.noiseOutput | chip.regs[7]);
-      }
-      if (s.random & 1) s.random ^= 0x24000;
-      s.random >>= 1;
-      s.noiseCount += s.noisePeriod;
+    noiseCount -= next;
+    if (noiseCount <= 0) {
+      noiseOutput ^= 0xFF & -(((random + 1) >> 1) & 1);
+      g = noiseOutput | r7;
+      random ^= 0x24000 & -(random & 1);
+      random >>= 1;
+      noiseCount += s.noisePeriod;
     }
     left -= next;
   }
+  for (int c = 0; c < 3; ++c) {
+    s.count[c] = count[c];
+    s.output[c] = uint8_t(output[c]);
+  }
+  s.noiseCount = noiseCount;
+  s.random = random;
+  s.noiseOutput = uint8_t(noiseOutput);
+  gate = uint8_t(g);
 
   if (!s.holding) {
     s.envelopeCount -= 0x8000;
@@ -734,7 +747,7 @@ void adpcm_a_register(int r, uint8_t v) {
           a.stepIndex = 0;
           a.address = a.start * 2;
           a.output = 0;
-          a.playing = (chip.romA && a.start < chip.romASize) ? 1 : 0;
+          a.playing = a.start < rom_a().size ? 1 : 0;
         }
       } else if (r == 0x101) {
         chip.adpcmATotalLevel = uint8_t(~v & 0x3F);
@@ -781,19 +794,20 @@ inline void adpcm_a_stop_at_end(AdpcmAChannel &a) {
 inline void adpcm_a_output(AdpcmAChannel &a) {
   a.counter += a.step;
   if (a.counter >= 0x10000) {
+    const SampleRom rom = rom_a();
     uint32_t k = a.counter >> 16;
     a.counter &= 0xFFFF;
     const uint32_t endNibble = (a.end & 0xFFFFF) * 2;
     do {
       // The end address, or the end of the loaded samples (an end below the
       // start or past the region would otherwise never be met).
-      if ((a.address & 0x1FFFFF) == endNibble || (a.address >> 1) >= chip.romASize) {
+      if ((a.address & 0x1FFFFF) == endNibble || (a.address >> 1) >= rom.size) {
         adpcm_a_stop_at_end(a);
         return;
       }
       int v;
       if (!(a.address & 1)) {
-        a.data = chip.romA[a.address >> 1];
+        a.data = rom.data[a.address >> 1];
         v = a.data >> 4;
       } else {
         v = a.data & 0x0F;
@@ -827,11 +841,11 @@ void adpcm_b_register(int r, uint8_t v) {
         b.data = 0;
       }
       b.address = b.start * 2;
-      if (!chip.romB || chip.romBSize == 0) {
+      if (const SampleRom rom = rom_b(); rom.size == 0) {
         b.portState = 0;
       } else {
-        if (b.end >= chip.romBSize) b.end = uint32_t(chip.romBSize - 1);
-        if (b.start >= chip.romBSize) b.portState = 0;
+        if (b.end >= rom.size) b.end = rom.size - 1;
+        if (b.start >= rom.size) b.portState = 0;
       }
       if (b.portState & 1) b.portState = 0;
       return;
@@ -882,6 +896,7 @@ inline void adpcm_b_output() {
   AdpcmB &b = chip.adpcmB;
   b.counter += b.step;
   if (b.counter >= 0x10000) {
+    const SampleRom rom = rom_b();
     uint32_t k = b.counter >> 16;
     b.counter &= 0xFFFF;
     do {
@@ -897,13 +912,13 @@ inline void adpcm_b_output() {
         }
       }
       // Reads stay inside the loaded samples: past them the channel ends.
-      if ((b.address >> 1) >= chip.romBSize) {
+      if ((b.address >> 1) >= rom.size) {
         adpcm_b_stop(b);
         return;
       }
       int v;
       if (!(b.address & 1)) {
-        b.data = chip.romB[b.address >> 1];
+        b.data = rom.data[b.address >> 1];
         v = b.data >> 4;
       } else {
         v = b.data & 0x0F;
@@ -1140,13 +1155,7 @@ void read_continuation(const uint8_t *section) {
 // ---------------------------------------------------------------------------
 
 void ym2610_init(int sampleRate) {
-  const uint8_t *romA = chip.romA, *romB = chip.romB;
-  const size_t romASize = chip.romASize, romBSize = chip.romBSize;
   chip = Chip{};
-  chip.romA = romA;
-  chip.romASize = romASize;
-  chip.romB = romB;
-  chip.romBSize = romBSize;
   chip.timerHandle[0] = chip.timerHandle[1] = -1;
   chip.clock = YM2610_CLOCK;
   chip.rate = sampleRate > 0 ? sampleRate : 0;
@@ -1286,6 +1295,9 @@ uint8_t ym2610_timer_over(int timer) {
   return chip.irqOutput;
 }
 
+void ym2610_set_adpcm_a_rom(const uint8_t *, size_t) {}
+void ym2610_set_adpcm_b_rom(const uint8_t *, size_t) {}
+
 void ym2610_forget_timers() { chip.timerHandle[0] = chip.timerHandle[1] = -1; }
 
 void ym2610_sync_timer_handles() {
@@ -1299,16 +1311,6 @@ void ym2610_sync_timer_handles() {
       }
     }
   }
-}
-
-void ym2610_set_adpcm_a_rom(const uint8_t *data, size_t size) {
-  chip.romA = size ? data : nullptr;
-  chip.romASize = data ? size : 0;
-}
-
-void ym2610_set_adpcm_b_rom(const uint8_t *data, size_t size) {
-  chip.romB = size ? data : nullptr;
-  chip.romBSize = data ? size : 0;
 }
 
 namespace {
@@ -1523,7 +1525,7 @@ void ym2610_load_state(const uint8_t *&cursor) {
   b.portState = portState;
   b.volume = 0;
   for (int a = 0x11; a <= 0x1F; ++a) adpcm_b_register(a, chip.regs[a]);
-  if (chip.romB && (b.address >> 1) < chip.romBSize) b.data = chip.romB[b.address >> 1];
+  if (const SampleRom rom = rom_b(); (b.address >> 1) < rom.size) b.data = rom.data[b.address >> 1];
 
   read_continuation(section);
   for (Channel &ch : chip.ch)

@@ -40,6 +40,9 @@ class NetSession {
   void sendResume();
   void onControlMessage(const uint8_t *message);
 
+  // Tells a running session that the emulator finished a frame (under the lock).
+  void frameAdvanced();
+
   // Sends a control message of the given type and int32 payload reliably to
   // the peer; does nothing without a rollback session.
   void sendControlMessage(ControlMessageType type, const int32_t *payload = nullptr,

@@ -62,6 +62,15 @@ constexpr int Z80_IRQ_LINE = 0;
 // Bytes of the Z80 snapshot section.
 constexpr int Z80_STATE_SIZE = 2120;
 
+// --- The sound program region ---------------------------------------------
+// The core reads the "game_z80" region of the ROM set (tavril_roms.gameZ80) in
+// place, at every reset, bank select and snapshot load; announcing that region
+// here changes nothing. Bytes from elsewhere (a sound side run without a ROM
+// set, in tools and tests) can be announced instead: they are read while the
+// ROM set's region is empty, and the caller keeps them alive until it
+// announces null.
+void z80_set_rom(const uint8_t *data, size_t size);
+
 // --- Machine reset ---------------------------------------------------------
 // Builds the flag tables (the first call allocates the two large ones).
 void z80_reset();

@@ -33,10 +33,19 @@ constexpr Window kWindows[4] = {
   {0xF000, 0x0800, 0x7F},
 };
 
-// Bytes of the "game_z80" region, read in place (0 when it is empty).
+// Sound program bytes announced from outside the ROM set (null: none).
+const uint8_t *g_outside_rom = nullptr;
+size_t g_outside_rom_size = 0;
+
+// The sound program: the ROM set's "game_z80" region, read in place, or while
+// that is empty the bytes announced from outside.
+const uint8_t *rom_data() {
+  const RomRegion &r = tavril_roms.gameZ80;
+  return r.data != nullptr && r.size > 0 ? r.data : g_outside_rom;
+}
 size_t rom_bytes() {
   const RomRegion &r = tavril_roms.gameZ80;
-  return r.data != nullptr && r.size > 0 ? static_cast<size_t>(r.size) : 0;
+  return r.data != nullptr && r.size > 0 ? static_cast<size_t>(r.size) : g_outside_rom_size;
 }
 
 // Copies size bytes of the region from offset to the image at base; the part
@@ -45,7 +54,7 @@ void copy_from_rom(uint32_t base, size_t offset, size_t size) {
   const size_t rom_size = rom_bytes();
   size_t n = 0;
   if (offset < rom_size) n = rom_size - offset < size ? rom_size - offset : size;
-  if (n != 0) std::memcpy(z80_image + base, tavril_roms.gameZ80.data + offset, n);
+  if (n != 0) std::memcpy(z80_image + base, rom_data() + offset, n);
   if (n < size) std::memset(z80_image + base + n, kNoRom, size - n);
 }
 
@@ -67,6 +76,12 @@ uint32_t get32(const uint8_t *&c) {
 }
 
 }  // namespace
+
+void z80_set_rom(const uint8_t *data, size_t size) {
+  if (data != nullptr && data == tavril_roms.gameZ80.data) return;  // read in place anyway
+  g_outside_rom = size != 0 ? data : nullptr;
+  g_outside_rom_size = data != nullptr ? size : 0;
+}
 
 int32_t z80_default_irq_ack(int) { return 0; }
 

@@ -165,6 +165,9 @@ void tavril_end_of_frame() {
                   ? static_cast<int32_t>((v.timerReload + 3) / kPixelClocksPerLine)
                   : TAVRIL_NO_DUE_LINE;
   int32_t from = v.lastRasterLine > kFirstDrawnLine ? v.lastRasterLine : kFirstDrawnLine;
+  // A raster match below line 243 draws only up to 243: start at the first line
+  // not drawn yet so that every visible row is drawn in every frame.
+  if (from > v.nextRenderLine) from = v.nextRenderLine;
   // A raster match below the picture leaves nothing more to draw but the fix layer.
   if (from - kFirstDrawnLine > kLastBufferRow) from = kLastBufferRow + kFirstDrawnLine;
   tavril_render_lines(from - kFirstDrawnLine, kLastBufferRow, 1);

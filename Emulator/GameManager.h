@@ -1,0 +1,181 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <thread>
+#include <string>
+#include <utility>
+
+#include "Kestro/common/async/KS__Mutex.h"
+
+class EmulatorBase;
+class NetSession;
+class InputRecorder;
+template <typename T>
+class FrameBuffer;
+
+// The clock and the sleep the emulator thread paces its frames with. The
+// default reads the engine's monotonic time of day and sleeps the thread;
+// tests install a fake whose time moves only when it "sleeps".
+class EmulatorClock {
+ public:
+  virtual ~EmulatorClock() = default;
+  virtual double now() = 0;                    // seconds
+  virtual void sleepMilliseconds(int ms) = 0;  // ms > 0
+};
+
+// What the frame loop sleeps after a frame that ran. remaining and the draw
+// times are in seconds; the result is in milliseconds (0 = go on at once).
+struct FramePacing {
+  double period;         // seconds per frame
+  double remaining;      // period minus the time the frame step took
+  bool hasAudioReserve;  // the audio ring holds its reserve
+  bool audioBufferFull;  // the audio ring is nearly full
+  double drawTime;       // the UI thread's last scene-draw time
+  double previousDraw;   // drawTime of the previous sleep (the clock reading at run start)
+};
+int frameSleepMilliseconds(const FramePacing &p);
+
+// What the loop sleeps after a frame that could not run (waiting for the peer,
+// held-back frames, no inputs yet): the rest of the frame period, at least 1 ms.
+int skippedFrameSleepMilliseconds(double period, double elapsed);
+
+// The runtime's one process-wide object: the emulator thread and its run
+// states, per-player input, frame-scheduled callbacks, picture settings and
+// shaders, the emulator adapter and the frame buffer.
+class GameManager {
+ public:
+  // The process-wide instance; the first call constructs it and starts the
+  // emulator thread. The thread is shut down (quit, wake, join) at process
+  // exit before any process-wide object it uses is destroyed.
+  static GameManager &getInstance();
+
+  // Stops the emulator thread and waits for it: sets the quit flag, wakes the
+  // thread and joins it. Idempotent. Commands still queued are not run.
+  void shutdown();
+  bool threadRunning() const { return threadStarted_.load() && !threadExited_.load(); }
+  bool onEmulatorThread() const;
+
+  // --- run states -------------------------------------------------------
+  void boot(const char *setName);             // thread, from EmulatorBootCmd
+  bool startGame();                           // UI, from the game layer's draw
+  void startStage(int stage, int character1, int character2, int difficulty, int option);  // UI
+  void requestPause();                        // UI
+  void pause();                               // UI and thread
+  void resume();                              // UI and thread
+  void stop(bool lockCallbacks);              // UI and thread
+  bool loadStateFile(const char *path);       // caller's thread
+  void reloadRomExtrasLater();                // thread
+  void saveStateFile();                       // thread
+
+  // Body of the emulator thread and one frame step.
+  static void threadMain(GameManager *self);
+  bool runFrame(bool render);
+
+  // --- picture operations (defined with the frame buffer) ----------------
+  void createShaders();
+  void setShaderUniforms(unsigned program);
+  void setScanlineMode(int mode);
+  void setFiltering(bool on);
+  void refreshScreenSize();
+  void drawOverlays();
+
+  // --- input and frame-scheduled callbacks --------------------------------
+  void readInput();
+  void applyAutofire(int playerIndex);
+  void applyInputs(int player, const uint8_t *record);
+  void buildInputRecords(uint8_t *out);
+  void setAutofire(bool on, int playerIndex);
+  void touchBegan(int id, float x, float y);
+  void touchMoved(int id, float x, float y);  // caller holds inputLock
+  void touchEnded(int id);
+  void touchesCancelled();
+  void scheduleGameOver(int frames);
+  void advanceFrame();
+
+  // Replaces the pacing clock (null restores the default). Call it while the
+  // thread idles; it takes effect at the next run-phase entry.
+  void setClock(EmulatorClock *clock);
+
+  // A frame-scheduled callback: a member operation and the frame that
+  // scheduled it.
+  using Callback = void (GameManager::*)();
+  struct ScheduledCallback {
+    Callback callback;
+    int scheduledAtFrame;
+  };
+
+  // --- members ---------------------------------------------------------
+  std::atomic<int> inputRecordSize{10};
+  std::atomic<int> playState{1};  // 1 idle or menus, 2 playing, 3 character selection
+  std::atomic<bool> anyKeyPressed{false};
+  uint32_t frameInputs[2] = {0, 0};
+  std::atomic<uint32_t> inputWords[2] = {0, 0};
+  int16_t statusWords[2] = {0, 0};
+  int16_t touchX[2] = {0, 0};
+  int16_t touchY[2] = {0, 0};
+  pthread_mutex_t inputLock;
+  std::map<int, std::pair<float, float>> touches;
+  std::atomic<bool> paused{true};
+  std::atomic<bool> stopped{true};
+  std::atomic<int> runMode{0};  // 0 no game, 2 game running
+  std::atomic<int> frameCounter{0};
+  std::map<int, ScheduledCallback> scheduledCallbacks;
+
+  // Picture settings.
+  bool filtering = false;
+  bool pictureSettingsChanged = false;
+  int aspectMode = 0;
+  int scanlineMode = 0;
+  unsigned hudProgram = 0;
+  unsigned pictureProgram = 0;
+  unsigned scanlineTexture = 0;
+  bool shadersBuilt = false;
+  bool pictureUniformsChanged = false;
+  bool hudUniformsChanged = false;
+  bool desktopShaderSource = false;
+  int screenWidth = 768;
+  int screenHeight = 1024;
+
+  int autofireCounters[2] = {0, 0};
+  std::atomic<bool> autofire[2] = {false, false};
+  int frameDelay = 1;
+  NetSession *netSession = nullptr;
+  std::atomic<int> waitFrames{0};
+  InputRecorder *inputRecorder = nullptr;
+  FrameBuffer<unsigned short> *frameBuffer = nullptr;
+  EmulatorBase *emulator = nullptr;
+  const char *setName = nullptr;
+  int productId = 7;
+  std::atomic<bool> booted{false};
+  KS__Mutex callbacksLock;
+
+  GameManager(const GameManager &) = delete;
+  GameManager &operator=(const GameManager &) = delete;
+
+ private:
+  GameManager();
+  ~GameManager();
+
+  void pumpOnlineService();
+  void applyDeferredResets();
+  void runPhase(EmulatorClock &clock);
+  void gameOverCallback();
+  void releaseEmulator();
+
+  friend class EmulatorBootCmd;
+
+  std::thread thread_;
+  std::atomic<bool> threadStarted_{false};
+  std::atomic<bool> threadExited_{false};
+  std::atomic<bool> quit_{false};
+  std::atomic<EmulatorClock *> clock_{nullptr};
+  // Work that a UI-thread pause or stop leaves for the emulator thread to do
+  // before its next frame, so that no board state changes under a running frame.
+  std::atomic<bool> clearInputPending_{false};
+  std::atomic<bool> resetAudioPending_{false};
+  std::string setNameStorage_;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class GGPOSession;
+
+// Types of the control messages the two machines of an online match exchange.
+enum class ControlMessageType : int32_t {
+  MatchState = 0,
+  Stage = 1,
+  Character = 2,
+  PeerPaused = 3,
+  PeerResumed = 4,
+  Difficulty = 5,
+  PeerStarted = 6,
+  FirstValue = 7,
+  Credits = 8,
+};
+
+// The online-match session and the match setup both machines agree on before
+// a game starts. Offline (no rollback session) the inputs go through
+// offlineInputs and the three ready flags are true, so frames run at once.
+// Runs on the emulator thread except where noted.
+class NetSession {
+ public:
+  static NetSession &getInstance();
+
+  void startHost();
+  void startGuest();
+  void startSinglePlayer();
+  void createSession();
+  void endSession(bool showPeerLost, bool deferDelete);
+  void idle();
+  bool addLocalInput(const uint8_t *record, int playerIndex);
+  bool synchronizeInput(uint8_t *out);  // 2 x inputSize bytes, player 1 first
+  bool sendCharacter(int character, bool confirmed);
+  void sendMatchState();
+  void sendResume();
+  void onControlMessage(const uint8_t *message);
+
+  // Sends a control message of the given type and int32 payload reliably to
+  // the peer; does nothing without a rollback session.
+  void sendControlMessage(ControlMessageType type, const int32_t *payload = nullptr,
+                          int payloadCount = 0);
+
+  // Whether a rollback session exists (tested and used under the lock).
+  bool hasSession();
+
+  // One player's input record, at most this many bytes.
+  static constexpr int kMaxInputSize = 16;
+
+  GGPOSession *session = nullptr;
+  int localHandle = 0;
+  int remoteHandle = 0;
+  std::atomic<int> localPlayer{1};
+  int frameDelay = 1;
+  int inputSize = 10;
+  uint8_t offlineInputs[2][kMaxInputSize] = {};
+  std::atomic<bool> matchReady{false};
+  std::atomic<bool> remoteCharacterReceived{false};
+
+  // Guards session and every call into it; recursive because the rollback
+  // library calls back into the session's owner from inside its calls.
+  std::recursive_mutex sessionLock;
+
+ private:
+  NetSession() = default;
+  ~NetSession();
+  NetSession(const NetSession &) = delete;
+  NetSession &operator=(const NetSession &) = delete;
+
+  void deleteSession();
+  static int recordSize();  // GameManager's input record size, bounded
+};
+
+// The match state flags and setup: process-wide, shared by the UI and the
+// emulator thread without a lock.
+extern std::atomic<bool> peerStarted;
+extern std::atomic<bool> sessionRunning;
+extern std::atomic<bool> peerPaused;
+extern std::atomic<bool> connectionInterrupted;
+extern std::atomic<bool> deleteDeferred;
+extern std::atomic<int> requestedPlayer;
+extern std::atomic<int> playerCharacters[3];  // indexed by player number 1 and 2
+extern std::atomic<bool> playerConfirmed[3];  // indexed by player number 1 and 2
+extern std::atomic<int> matchStage;
+extern std::atomic<int> matchDifficulty;
+extern std::atomic<int> matchCredits;
+extern std::atomic<int> startOption;

@@ -1,0 +1,13 @@
+#include "Emulator/picture/DisplayRecords.h"
+
+bool screenSizesSet = false;
+
+ScreenSizes &ScreenSizes::getInstance() {
+  static ScreenSizes sizes;
+  return sizes;
+}
+
+PlatformProfile &PlatformProfile::getInstance() {
+  static PlatformProfile profile;
+  return profile;
+}

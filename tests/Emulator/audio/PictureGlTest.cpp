@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Emulator/picture/PictureShaders.h"
+#include "tests/Emulator/audio/GlContext.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test inside a folder whose resources/game/ holds the shader sources, with an
+// offscreen GL context current.
+class PictureGl : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    context = new OffscreenGlContext();
+    previous = fs::current_path();
+  }
+  static void TearDownTestSuite() {
+    delete context;
+    context = nullptr;
+  }
+  void SetUp() override {
+    if (!context->ok()) {
+      GTEST_SKIP() << "no offscreen OpenGL ES context: " << context->error();
+    }
+    fs::current_path(fs::path(TAVRIL_BINARY_DIR) / "demo");
+  }
+  void TearDown() override { fs::current_path(previous); }
+
+  static GLfloat uniformFloat(GLuint program, const char *name, int index) {
+    GLfloat v[4] = {-1, -1, -1, -1};
+    glGetUniformfv(program, glGetUniformLocation(program, name), v);
+    return v[index];
+  }
+  static GLint uniformInt(GLuint program, const char *name) {
+    GLint v = -1;
+    glGetUniformiv(program, glGetUniformLocation(program, name), &v);
+    return v;
+  }
+
+  static inline OffscreenGlContext *context = nullptr;
+  static inline fs::path previous;
+};
+
+TEST_F(PictureGl, ProgramsCompileAndLinkWithTheAttributeLocations) {
+  for (const char *name : {"default", "scanline", "hud"}) {
+    SCOPED_TRACE(name);
+    bool desktop = false;
+    int linkedCalls = 0;
+    const GLuint program = picture::createProgram(name, desktop, [&](GLuint p) {
+      ++linkedCalls;
+      GLint linked = GL_FALSE;
+      glGetProgramiv(p, GL_LINK_STATUS, &linked);
+      EXPECT_EQ(linked, GL_TRUE);
+    });
+    ASSERT_NE(program, 0u);
+    EXPECT_FALSE(desktop);
+    EXPECT_EQ(linkedCalls, 1);
+    EXPECT_EQ(glGetAttribLocation(program, "position"), 0);
+    EXPECT_EQ(glGetAttribLocation(program, "texcoord"), 2);
+    // The shader objects were released once linked.
+    GLint attached = -1;
+    glGetProgramiv(program, GL_ATTACHED_SHADERS, &attached);
+    GLuint shaders[2] = {0, 0};
+    GLsizei count = 0;
+    glGetAttachedShaders(program, 2, &count, shaders);
+    for (GLsizei i = 0; i < count; ++i) {
+      GLint deleting = GL_FALSE;
+      glGetShaderiv(shaders[i], GL_DELETE_STATUS, &deleting);
+      EXPECT_EQ(deleting, GL_TRUE);
+    }
+    glDeleteProgram(program);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(PictureGl, UniformsReadBackAsSet) {
+  struct Expect {
+    const char *program;
+    bool scanlineSampler;
+    bool sizes;
+  };
+  for (Expect e : {Expect{"scanline", true, true}, Expect{"default", false, true},
+                   Expect{"hud", false, false}}) {
+    SCOPED_TRACE(e.program);
+    bool desktop = false;
+    const GLuint program = picture::createProgram(e.program, desktop, [](GLuint p) {
+      picture::setUniforms(p, picture::PictureUniforms{304, 224, 1280, 720});
+    });
+    ASSERT_NE(program, 0u);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(GLuint(current), program);
+    EXPECT_EQ(uniformInt(program, "sampler"), 0);
+    if (e.scanlineSampler) {
+      EXPECT_EQ(uniformInt(program, "scanline_sampler"), 1);
+    }
+    if (e.sizes) {
+      EXPECT_EQ(uniformFloat(program, "textureSize", 0), 512.0f);
+      EXPECT_EQ(uniformFloat(program, "textureSize", 1), 256.0f);
+      EXPECT_EQ(uniformFloat(program, "sourceSize", 0), 304.0f);
+      EXPECT_EQ(uniformFloat(program, "sourceSize", 1), 224.0f);
+    }
+    EXPECT_EQ(uniformFloat(program, "screenSize", 0), 1280.0f);
+    EXPECT_EQ(uniformFloat(program, "screenSize", 1), 720.0f);
+    glDeleteProgram(program);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Shader sources written for one test into a folder of their own.
+class PictureGlSources : public PictureGl {
+protected:
+  void SetUp() override {
+    PictureGl::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    dir = fs::temp_directory_path() / ("picture_gl_" + std::to_string(getpid()));
+    fs::create_directories(dir / "resources" / "game");
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    PictureGl::TearDown();
+    if (!dir.empty()) {
+      fs::remove_all(dir);
+    }
+  }
+  void write(const char *name, const std::string &text) {
+    FILE *f = std::fopen((dir / "resources" / "game" / name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  fs::path dir;
+};
+
+const char *kFragment =
+    "#if GL_ES\nprecision highp float;\n#endif\n"
+    "uniform sampler2D sampler;\nvarying vec2 v_texcoord;\n"
+    "void main() { gl_FragColor = texture2D(sampler, v_texcoord); }\n";
+
+// Only compiles with its embedded-GL lines disabled: the line that does not compile shares
+// the precision line.
+const char *kDesktopOnlyVertex =
+    "#if GL_ES\nprecision highp float; this does not compile;\n#endif\n"
+    "attribute vec2 position;\nattribute vec2 texcoord;\nvarying vec2 v_texcoord;\n"
+    "void main() { v_texcoord = texcoord; gl_Position = vec4(position, 0.0, 1.0); }\n";
+
+TEST_F(PictureGlSources, VertexShaderThatFailsIsRetriedInDesktopForm) {
+  write("retry.vsh", kDesktopOnlyVertex);
+  write("retry.fsh", std::string("precision mediump float;\n") + kFragment);
+  bool desktop = false;
+  const GLuint program = picture::createProgram("retry", desktop);
+  EXPECT_NE(program, 0u);
+  EXPECT_TRUE(desktop);  // every later source loads in desktop form
+  EXPECT_EQ(glGetAttribLocation(program, "texcoord"), 2);
+  glDeleteProgram(program);
+}
+
+TEST_F(PictureGlSources, MissingOrBrokenSourcesGiveProgramZero) {
+  bool desktop = false;
+  EXPECT_EQ(picture::createProgram("absent", desktop), 0u);
+  EXPECT_FALSE(desktop);  // a missing file is no compile error
+
+  write("vonly.vsh", kDesktopOnlyVertex);
+  EXPECT_EQ(picture::createProgram("vonly", desktop), 0u);  // no fragment source
+
+  write("broken.vsh", "void main() { this is not a shader }\n");
+  write("broken.fsh", kFragment);
+  desktop = false;
+  EXPECT_EQ(picture::createProgram("broken", desktop), 0u);
+  EXPECT_TRUE(desktop);
+
+  // Varyings that do not match fail the link.
+  write("nolink.vsh",
+        "attribute vec2 position;\nvarying vec3 v_texcoord;\n"
+        "void main() { v_texcoord = vec3(0.0); gl_Position = vec4(position, 0.0, 1.0); }\n");
+  write("nolink.fsh", kFragment);
+  desktop = false;
+  EXPECT_EQ(picture::createProgram("nolink", desktop), 0u);
+  EXPECT_FALSE(desktop);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Draws the scanline texture into an 8 x 8 RGBA target through a probe program and reads the
+// texels back as (luminance, alpha).
+std::vector<uint8_t> readScanlineTexture() {
+  const char *vs =
+      "attribute vec2 position;\nvarying vec2 uv;\n"
+      "void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }\n";
+  const char *fs =
+      "precision mediump float;\nuniform sampler2D scanline_sampler;\nvarying vec2 uv;\n"
+      "void main() { gl_FragColor = texture2D(scanline_sampler, uv); }\n";
+  auto compile = [](GLenum type, const char *src) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    return s;
+  };
+  GLuint program = glCreateProgram();
+  GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+  glAttachShader(program, v);
+  glAttachShader(program, f);
+  glBindAttribLocation(program, 0, "position");
+  glLinkProgram(program);
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "scanline_sampler"), 1);
+
+  GLuint target = 0, fbo = 0;
+  glGenTextures(1, &target);
+  glBindTexture(GL_TEXTURE_2D, target);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+  glViewport(0, 0, 8, 8);
+  glDisable(GL_BLEND);
+  const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  std::vector<uint8_t> rgba(8 * 8 * 4);
+  glReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glDisableVertexAttribArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &target);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  glDeleteProgram(program);
+  std::vector<uint8_t> la;
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    la.push_back(rgba[i]);
+    la.push_back(rgba[i + 3]);
+  }
+  return la;
+}
+
+TEST_F(PictureGl, ScanlineTextureHoldsThePatternOnUnitOne) {
+  for (const picture::ScanlinePattern *pattern :
+       {&picture::lightScanlines(), &picture::darkScanlines()}) {
+    const GLuint texture = picture::createScanlineTexture(*pattern);
+    ASSERT_NE(texture, 0u);
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
+    glActiveTexture(GL_TEXTURE1);
+    GLint bound = 0, minFilter = 0, magFilter = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(GLuint(bound), texture);
+    EXPECT_EQ(minFilter, GL_NEAREST);
+    EXPECT_EQ(magFilter, GL_NEAREST);
+    EXPECT_EQ(readScanlineTexture(), std::vector<uint8_t>(pattern->begin(), pattern->end()));
+    glDeleteTextures(1, &texture);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace

@@ -49,6 +49,13 @@ void load_file(uint32_t address, const char* path) {
     std::fclose(f);
 }
 
+void load_words(uint32_t address, std::initializer_list<uint16_t> words) {
+    for (uint16_t w : words) {
+        wr16(address, w);
+        address += 2;
+    }
+}
+
 uint8_t peek_byte(uint32_t a) { return static_cast<uint8_t>(rd8(a)); }
 uint16_t peek_word(uint32_t a) { return static_cast<uint16_t>(rd16(a)); }
 uint32_t peek_long(uint32_t a) { return (rd16(a) << 16) | rd16(a + 2); }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "Emulator/tavril/m68k/m68k.h"
@@ -26,7 +27,8 @@ struct BusAccess {
 uint8_t* memory();
 void clear_memory();  // zeroes all 16 MB
 void load(uint32_t address, const void* data, size_t size);
-void load_file(uint32_t address, const char* path);  // aborts the test run if unreadable
+void load_file(uint32_t address, const char* path);
+void load_words(uint32_t address, std::initializer_list<uint16_t> words);  // big-endian words  // aborts the test run if unreadable
 
 uint8_t peek_byte(uint32_t address);
 uint16_t peek_word(uint32_t address);

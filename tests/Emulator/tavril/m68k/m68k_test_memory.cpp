@@ -13,7 +13,7 @@ bool g_log_on = false;
 std::vector<BusAccess> g_log;
 
 inline void record(BusAccess::Kind kind, uint8_t size, uint32_t address, uint32_t value) {
-    if (g_log_on) g_log.push_back(BusAccess{kind, size, address, value});
+    if (g_log_on) g_log.push_back(BusAccess{kind, size, address, value, m68k_state.pc});
 }
 
 inline uint32_t rd8(uint32_t a) { return g_memory[a & kMask]; }

@@ -21,7 +21,10 @@ struct BusAccess {
     uint8_t size;  // 1, 2 or 4
     uint32_t address;
     uint32_t value;
-    bool operator==(const BusAccess&) const = default;
+    uint32_t pc = 0;  // the CPU's PC when the call was made (not compared)
+    bool operator==(const BusAccess& o) const {
+        return kind == o.kind && size == o.size && address == o.address && value == o.value;
+    }
 };
 
 uint8_t* memory();

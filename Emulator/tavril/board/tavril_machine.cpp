@@ -1,5 +1,7 @@
 #include "Emulator/tavril/board/tavril_machine.h"
 
+#include "Emulator/AudioSystem.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -71,6 +73,13 @@ void attachSoundRegions() {
 
 void tavril_machine_init(const char *setName, int sampleRate) {
   if (!setName) std::exit(-1);
+  // A machine configured before has a host stream: it pauses while the new
+  // machine comes up and resumes with the first frame that gives audio.
+  AudioSystem<short> &audio = audioSystem();
+  if (tavril_config.soundEnabled && audio.streamOpen && !audio.paused) {
+    audio.pause();
+    audio.paused = true;
+  }
   tavril_free_machine();
   tavril_set_config(setName, sampleRate);
   std::memset(tavril_work_ram, 0, sizeof tavril_work_ram);
@@ -108,7 +117,14 @@ void tavril_run_frame(bool produceAudio, bool giveAudio) {
     return;
   }
   runLines();
-  if (produceAudio && tavril_config.soundEnabled) tavril_audio_frame(giveAudio);
+  if (produceAudio && tavril_config.soundEnabled) {
+    AudioSystem<short> &audio = audioSystem();
+    if (giveAudio && audio.streamOpen && audio.paused) {
+      audio.resume();
+      audio.paused = false;
+    }
+    tavril_audio_frame(giveAudio);
+  }
 }
 
 void tavril_run_frames(int n) {

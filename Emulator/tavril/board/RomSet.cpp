@@ -86,7 +86,12 @@ void loadRegion(const char *regionName, RomRegion &region) {
 }  // namespace
 
 void tavril_load_rom_region(const char *regionName, RomRegion &region) {
+  // The second sample reference shares the sample region's buffer; it must
+  // not be left pointing at the buffer freed here.
+  RomSet &r = tavril_roms;
+  const bool sharedSamples = &region == &r.adpcm && r.adpcmB.data == r.adpcm.data;
   loadRegion(regionName, region);
+  if (sharedSamples) r.adpcmB = r.adpcm;
   refreshDerived(region);
 }
 

@@ -91,6 +91,17 @@ TEST_F(RomSetTest, RereadRegionFreesTheOldBuffer) {
   EXPECT_EQ(tavril_roms.tileCount, 0u);
 }
 
+TEST_F(RomSetTest, RereadSamplesKeepTheSecondReferenceValid) {
+  folder.writeSmallSet();
+  tavril_load_rom_set();
+  folder.write("adpcm", std::vector<uint8_t>(512, 9));
+  tavril_load_rom_region("adpcm", tavril_roms.adpcm);
+  EXPECT_EQ(tavril_roms.adpcmB.data, tavril_roms.adpcm.data);
+  EXPECT_EQ(tavril_roms.adpcmB.size, 512);
+  tavril_free_machine();  // frees the shared buffer once (the leak and double-free checks watch)
+  EXPECT_EQ(tavril_roms.adpcmB.data, nullptr);
+}
+
 TEST_F(RomSetTest, UnknownSetNameLoadsNothing) {
   folder.writeSmallSet();
   for (const char *name : kRegionNames) folder.write(name, std::vector<uint8_t>(64, 0), "other");

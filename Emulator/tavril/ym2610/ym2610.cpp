@@ -71,6 +71,7 @@ struct SsgState {
   int32_t random;
   int volume[3];
   uint8_t envelopeMode[3];
+  uint8_t silentMask;    // channels with volume register 0 during this generation call
   int envelopePeriod;
   int envelopeCount;
   int envelopePosition;  // 31 down to 0, negative for one check
@@ -631,6 +632,11 @@ uint8_t ssg_prepare(int n) {
     }
   }
   if ((r7 & 0x38) == 0x38 && s.noiseCount <= u) s.noiseCount += u;
+  // A channel whose volume register is 0 adds nothing and, pushed past the
+  // call above, meets no edge: the sample loop only moves its count.
+  s.silentMask = 0;
+  for (int c = 0; c < 3; ++c)
+    if (chip.regs[0x08 + c] == 0) s.silentMask |= uint8_t(1 << c);
   return uint8_t(s.noiseOutput | r7);
 }
 
@@ -650,6 +656,7 @@ inline int32_t ssg_sample(uint8_t &gate) {
   while (left > 0) {
     const int next = noiseCount < left ? noiseCount : left;
     for (int c = 0; c < 3; ++c) {
+      if (s.silentMask & (1 << c)) continue;
       // The edges are the same with or without the gate; only a gated
       // channel (noise off for it, or the noise high) counts its on-time.
       int on = count[c] & -output[c];
@@ -678,6 +685,7 @@ inline int32_t ssg_sample(uint8_t &gate) {
     left -= next;
   }
   for (int c = 0; c < 3; ++c) {
+    if (s.silentMask & (1 << c)) count[c] -= 0x8000;
     s.count[c] = count[c];
     s.output[c] = uint8_t(output[c]);
   }

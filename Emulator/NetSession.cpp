@@ -191,7 +191,10 @@ bool NetSession::addLocalInput(const uint8_t *record, int playerIndex) {
   std::lock_guard<std::recursive_mutex> lock(sessionLock);
   if (!record || playerIndex < 0 || playerIndex > 1) return false;
   if (!session) {
-    std::memcpy(offlineInputs[playerIndex], record, static_cast<size_t>(std::clamp(inputSize, 0, kMaxInputSize)));
+    // This machine's record (index 0) drives its own player: after an online
+    // match lost its peer, the guest goes on as player 2.
+    const int slot = localPlayer == 2 ? 1 - playerIndex : playerIndex;
+    std::memcpy(offlineInputs[slot], record, static_cast<size_t>(std::clamp(inputSize, 0, kMaxInputSize)));
     return true;
   }
   if (playerIndex != 0) return true;  // only this machine's record goes to the session

@@ -245,3 +245,33 @@ TEST_F(PeerChannel, StaleQuitOfAnEarlierMatchDoesNotEndTheNextOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PeerChannel, GuestKeepsPlayingItsOwnPlayerAfterThePeerLeft) {
+  NetSession &s = NetSession::getInstance();
+  requestedPlayer = 2;
+  s.startGuest();
+  ASSERT_TRUE(s.hasSession());
+  EXPECT_EQ(s.localPlayer, 2);
+  peerStarted = true;  // the host had entered its game
+  s.endSession(false, false);
+  ASSERT_FALSE(s.hasSession());
+  EXPECT_TRUE(peerStarted && sessionRunning && s.matchReady) << "the game goes on offline";
+
+  uint8_t mine[10] = {0x11}, other[10] = {0x22};
+  ASSERT_TRUE(s.addLocalInput(mine, 0));
+  ASSERT_TRUE(s.addLocalInput(other, 1));
+  uint8_t both[20];
+  ASSERT_TRUE(s.synchronizeInput(both));
+  EXPECT_EQ(both[0], 0x22) << "player 1, the departed host";
+  EXPECT_EQ(both[10], 0x11) << "player 2, this machine";
+
+  s.startSinglePlayer();  // the next game starts as player 1 again
+  ASSERT_TRUE(s.addLocalInput(mine, 0));
+  ASSERT_TRUE(s.synchronizeInput(both));
+  EXPECT_EQ(both[0], 0x11);
+  requestedPlayer = 0;
+}
+
+}  // namespace

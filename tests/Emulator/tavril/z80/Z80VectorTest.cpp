@@ -58,18 +58,15 @@ struct Json {
   long number = 0;
   std::string text;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // Object members: keys[i] names values[i].
+  std::vector<std::string> keys;
+  std::vector<Json> values;
 
   const Json &operator[](const char *key) const {
     static const Json none;
-    for (const auto &m : members)
-      if (m.first == key) return m.second;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return values[i];
     return none;
-  }
-  bool has(const char *key) const {
-    for (const auto &m : members)
-      if (m.first == key) return true;
-    return false;
   }
 };
 
@@ -111,8 +108,9 @@ class JsonReader {
           return;
         }
         ++i_;
-        v.members.emplace_back(key.text, Json{});
-        value(v.members.back().second);
+        v.keys.push_back(key.text);
+        v.values.emplace_back();
+        value(v.values.back());
         ws();
         if (i_ < s_.size() && s_[i_] == ',') {
           ++i_;

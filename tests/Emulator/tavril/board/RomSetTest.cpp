@@ -137,7 +137,20 @@ TEST_F(RomSetTest, FreeMachineEmptiesEverythingAndClearsTheName) {
   EXPECT_EQ(tavril_roms.zoom, nullptr);
   EXPECT_EQ(tavril_roms.cartFixUsage, nullptr);
   EXPECT_EQ(tavril_fix_source.tiles, nullptr);
+  EXPECT_EQ(fake_z80_rom, nullptr);
+  EXPECT_EQ(fake_z80_rom_size, 0u);
   EXPECT_STREQ(tavril_config.setName, "");
+}
+
+TEST_F(RomSetTest, SoundCpuFollowsItsRegion) {
+  folder.writeSmallSet();
+  tavril_load_rom_set();
+  EXPECT_EQ(fake_z80_rom, tavril_roms.gameZ80.data);
+  EXPECT_EQ(fake_z80_rom_size, 4096u);
+  folder.write("game_z80", std::vector<uint8_t>(0x10000, 0));
+  tavril_load_rom_region("game_z80", tavril_roms.gameZ80);
+  EXPECT_EQ(fake_z80_rom, tavril_roms.gameZ80.data);
+  EXPECT_EQ(fake_z80_rom_size, 0x10000u);
 }
 
 TEST_F(RomSetTest, FixSourceSelection) {

@@ -6,6 +6,13 @@
 // is listed in kDifferences with the rule it comes from; it turns the chip's
 // recorded value into the value the core's rule gives, for exactly the field
 // the rule is about, so everything else is still compared exactly.
+//
+// The core keeps no internal address register and none of the chip's Q, P
+// and EI-delay latches, so the vectors' fields wz, q, p and ei have nothing to
+// be compared with; where the chip shows them in F (bits 5 and 3 of BIT n,(HL),
+// SCF and CCF), the flag rules below say what the core does instead. The
+// vectors hold no interrupts, so the core's interrupt acceptance is tested on
+// its own (Z80ExecutionTest).
 
 #include <gtest/gtest.h>
 #include <zlib.h>

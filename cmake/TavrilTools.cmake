@@ -101,3 +101,31 @@ function(tavril_add_fuzzer name)
   add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048)
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
+
+# tavril_add_rom_set(<target> DIR <folder> BIOS <bin> CART <bin> Z80 <bin>
+#                    [ADPCM <file>] DEPENDS <targets...> [COMMENT <text>])
+# Writes the ten region files of a ROM set "brkvey" into <folder> with our
+# generator (fixtures/demo/make_demo_romset.cpp) from the assembled programs,
+# and adds the target <target> that builds them.
+function(tavril_add_rom_set target)
+  cmake_parse_arguments(ARG "" "DIR;BIOS;CART;Z80;ADPCM;COMMENT" "DEPENDS" ${ARGN})
+  set(regions bios_m68k bios_sfix zoom_table game_m68k game_z80 game_sfix tiles adpcm spr_usage gfix_usage)
+  set(outputs "")
+  foreach(r ${regions})
+    list(APPEND outputs "${ARG_DIR}/brkvey_${r}")
+  endforeach()
+  set(adpcm_args "")
+  if(ARG_ADPCM)
+    set(adpcm_args "${ARG_ADPCM}")
+  endif()
+  if(NOT ARG_COMMENT)
+    set(ARG_COMMENT "Writing the ROM set ${target}")
+  endif()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${ARG_DIR}"
+    COMMAND make_demo_romset "${ARG_DIR}" "${ARG_BIOS}" "${ARG_CART}" "${ARG_Z80}" ${adpcm_args}
+    DEPENDS make_demo_romset "${ARG_BIOS}" "${ARG_CART}" "${ARG_Z80}" ${adpcm_args} ${ARG_DEPENDS}
+    COMMENT "${ARG_COMMENT}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()

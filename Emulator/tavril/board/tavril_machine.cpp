@@ -81,6 +81,7 @@ void tavril_machine_init(const char *setName, int sampleRate) {
     audio.paused = true;
   }
   tavril_free_machine();
+  z80_set_rom(nullptr, 0);  // the sound program's region is gone until set-up loads it again
   tavril_set_config(setName, sampleRate);
   std::memset(tavril_work_ram, 0, sizeof tavril_work_ram);
   std::memset(tavril_backup_ram, 0, sizeof tavril_backup_ram);

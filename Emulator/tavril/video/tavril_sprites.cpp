@@ -117,7 +117,7 @@ void drawEntryLine(const TavrilRenderView &v, const Entry &e, int line, int m) {
   }
   if (e.size == 512 && e.vshrink != 0) {
     const uint32_t period = 2u * uint32_t(e.vshrink);
-    uint32_t f = d % period;
+    uint32_t f = d < period ? d : d % period;
     if (f >= uint32_t(e.vshrink)) {
       f = period - 1 - f;
       flip ^= 0x1FF;
@@ -138,7 +138,7 @@ void drawEntryLine(const TavrilRenderView &v, const Entry &e, int line, int m) {
   if (a & 8) t = (t & ~7u) + ((t + v.animCounter) & 7);
   else if (a & 4) t = (t & ~3u) + ((t + v.animCounter) & 3);
 
-  t %= v.tileCount;
+  if (t >= v.tileCount) t %= v.tileCount;
   const int cls = usageClass(v, t);
   if (cls < 0) return;
   if (a & 2) pixelRow = 15 - pixelRow;

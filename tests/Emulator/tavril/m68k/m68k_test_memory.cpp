@@ -13,7 +13,7 @@ bool g_log_on = false;
 std::vector<BusAccess> g_log;
 
 inline void record(BusAccess::Kind kind, uint8_t size, uint32_t address, uint32_t value) {
-    if (g_log_on) g_log.push_back(BusAccess{kind, size, address, value});
+    if (g_log_on) g_log.push_back(BusAccess{kind, size, address, value, m68k_state.pc});
 }
 
 inline uint32_t rd8(uint32_t a) { return g_memory[a & kMask]; }
@@ -47,6 +47,13 @@ void load_file(uint32_t address, const char* path) {
         address += static_cast<uint32_t>(n);
     }
     std::fclose(f);
+}
+
+void load_words(uint32_t address, std::initializer_list<uint16_t> words) {
+    for (uint16_t w : words) {
+        wr16(address, w);
+        address += 2;
+    }
 }
 
 uint8_t peek_byte(uint32_t a) { return static_cast<uint8_t>(rd8(a)); }

@@ -9,7 +9,8 @@
 // number on the high byte of the port address. 0xF800-0xFFFF is work RAM.
 //
 // Devices are reached through the ports only: port 0 reads the sound command
-// from the 68000, ports 4-7 are the sound chip, port 12 is written to reply.
+// from the 68000, ports 4-7 are the sound chip, port 12 is written to reply
+// (the latches live in the board's bus state, tavril_bus).
 //
 // Everything here runs on the emulator thread under the machine mutex.
 
@@ -44,8 +45,10 @@ extern uint8_t z80_image[Z80_IMAGE_SIZE];
 // Cycles left in the running slice.
 extern int32_t z80_icount;
 
-// 1 only while EI's single step runs with an interrupt pending: the idle
-// fast-forwards of HALT, JR and JP stand still then.
+// 1 while EI's single step runs with an interrupt pending: the idle-loop
+// fast-forwards stand still then, and the core executes every instruction.
+// (Held at 1 from outside, it makes a run plain instruction-by-instruction
+// execution, which the fast-forwards must equal.)
 extern uint8_t z80_fast_forward_off;
 
 // The port address of the last bank select of each window (bank number in
@@ -59,9 +62,13 @@ constexpr int Z80_IRQ_LINE = 0;
 // Bytes of the Z80 snapshot section.
 constexpr int Z80_STATE_SIZE = 2120;
 
-// --- The sound program region -------------------------------------------
-// The board points the core at the "game_z80" region whenever it loads,
-// reloads or frees it (null / 0: no region). The core only reads it.
+// --- The sound program region ---------------------------------------------
+// The core reads the "game_z80" region of the ROM set (tavril_roms.gameZ80) in
+// place, at every reset, bank select and snapshot load; announcing that region
+// here changes nothing. Bytes from elsewhere (a sound side run without a ROM
+// set, in tools and tests) can be announced instead: they are read while the
+// ROM set's region is empty, and the caller keeps them alive until it
+// announces null.
 void z80_set_rom(const uint8_t *data, size_t size);
 
 // --- Machine reset ---------------------------------------------------------
@@ -100,10 +107,3 @@ void z80_set_bank_window(int window, uint16_t port);
 void z80_save_state(uint8_t *&cursor);
 void z80_load_state(const uint8_t *&cursor);
 void z80_load_state(uint8_t *&cursor);
-
-// --- The latches shared with the 68000 side ----------------------------------
-// Owned by the board's memory map (defined there, saved in its machine
-// section); the Z80 reads the command at port 0 and writes the reply at 12.
-extern uint8_t tavril_sound_latch;    // last sound command
-extern uint8_t tavril_sound_pending;  // 1 from a command until port 0 is read
-extern uint8_t tavril_reply_latch;    // last byte written to port 12

@@ -686,3 +686,16 @@ TEST(Ym2610Generate, ZeroFramesWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Ym2610Generate, RateZeroGivesSilenceAndReturns) {
+  chip_start(0);
+  reg(0x07, 0x3E);
+  reg(0x08, 0x0F);
+  const auto out = generate(100);
+  for (int16_t s : out) ASSERT_EQ(s, 0);
+  chip_start();
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // slices of 768 cycles, the length of one scan line on the board.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,7 @@ static void BM_M68kInstructionMix(benchmark::State& state) {
     m68k_reset();
     int64_t cycles = 0;
     int32_t carry = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         // One frame's worth of scan lines.
         for (int line = 0; line < 264; ++line) {
@@ -62,9 +64,11 @@ static void BM_M68kInstructionMix(benchmark::State& state) {
             cycles += used;
         }
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(m68k_state.regs[1]);
-    state.counters["emulated_cycles_per_s"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
-    state.counters["x_12MHz"] = benchmark::Counter(static_cast<double>(cycles) / 12e6, benchmark::Counter::kIsRate);
+    const double rate = seconds > 0 ? static_cast<double>(cycles) / seconds : 0;
+    state.counters["emulated_cycles_per_s"] = rate;
+    state.counters["x_12MHz"] = rate / 12e6;
 }
 BENCHMARK(BM_M68kInstructionMix)->Unit(benchmark::kMillisecond);
 

@@ -179,6 +179,16 @@ TEST_F(M68kCore, BudgetRunsWholeInstructions) {
     EXPECT_EQ(s.prev_pc, s.pc);
 }
 
+TEST_F(M68kCore, OpcodeIndexesTheTablesWithItsLow16BitsOnly) {
+    load_words(kCode, {0x4E71, 0x4E71});
+    set_word_read_junk(0xFFFF0000);
+    const int32_t used = m68k_execute(8);
+    set_word_read_junk(0);
+    EXPECT_EQ(used, 8);
+    EXPECT_EQ(s.ir, 0x4E71u);
+    EXPECT_EQ(s.pc, kCode + 4);
+}
+
 TEST_F(M68kCore, BranchToItselfEndsTheSlice) {
     load_words(kCode, {0x60FE});
     EXPECT_EQ(m68k_execute(768), 778);

@@ -231,4 +231,28 @@ TEST_F(M68kTable, RowsStandInGroupOrderAndEndWithTheTerminator) {
     EXPECT_EQ(t[1].match, 0xF000);
 }
 
+void nop() {}
+void other() {}
+
+using M68kTableDeath = M68kTable;
+
+TEST_F(M68kTableDeath, MisplacedRowsStopTheBuild) {
+    // A one-opcode row before a register-pair row: groups out of order.
+    const OpcodeDescriptor out_of_order[] = {
+        {nop, 0xFFFF, 0x4E71, 4}, {other, 0xF1F8, 0xC140, 6}, {nullptr, 0, 0, 0}};
+    EXPECT_DEATH(m68k_expand_descriptors(out_of_order, 2), "group order");
+    // A line-F override placed before line F itself wins no slot.
+    const OpcodeDescriptor overridden[] = {
+        {other, 0xF1C0, 0xF000, 0}, {m68k_op_line_f, 0xF000, 0xF000, 4}, {nullptr, 0, 0, 0}};
+    EXPECT_DEATH(m68k_expand_descriptors(overridden, 2), "overridden");
+}
+
+TEST_F(M68kTableDeath, RowsWithBitsOutsideTheirMaskAreRefused) {
+    M68kRowSink* sink = new M68kRowSink;
+    EXPECT_DEATH(sink->add(nop, 0xFFF8, 0x4E71, 4), "outside its mask");
+    EXPECT_DEATH(sink->add(nop, 0xFFFF, 0x4E71, 300), "cycles");
+    EXPECT_DEATH(sink->add(nullptr, 0xFFFF, 0x4E71, 4), "handler");
+    delete sink;
+}
+
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 constexpr uint32_t kMask = kMemorySize - 1;
 uint8_t g_memory[kMemorySize];
 bool g_log_on = false;
+uint32_t g_word_junk = 0;
 std::vector<BusAccess> g_log;
 
 inline void record(BusAccess::Kind kind, uint8_t size, uint32_t address, uint32_t value) {
@@ -66,6 +67,7 @@ void poke_long(uint32_t a, uint32_t v) {
     wr16(a + 2, v);
 }
 
+void set_word_read_junk(uint32_t bits) { g_word_junk = bits; }
 void enable_log(bool on) { g_log_on = on; }
 void clear_log() { g_log.clear(); }
 const std::vector<BusAccess>& log() { return g_log; }
@@ -116,7 +118,7 @@ uint32_t tavril_read_byte(uint32_t address) {
     return v;
 }
 uint32_t tavril_read_word(uint32_t address) {
-    const uint32_t v = m68k_test::rd16(address);
+    const uint32_t v = m68k_test::rd16(address) | m68k_test::g_word_junk;
     m68k_test::record(m68k_test::BusAccess::Read, 2, address, v);
     return v;
 }

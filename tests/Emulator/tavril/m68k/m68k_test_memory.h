@@ -40,6 +40,10 @@ void poke_byte(uint32_t address, uint8_t value);
 void poke_word(uint32_t address, uint16_t value);
 void poke_long(uint32_t address, uint32_t value);
 
+// Bits ORed into every word read (0 by default): stands in for a bus that
+// breaks its contract, to show what the core does not rely on.
+void set_word_read_junk(uint32_t bits);
+
 // The access log records every bus call while enabled (off by default).
 void enable_log(bool on);
 void clear_log();

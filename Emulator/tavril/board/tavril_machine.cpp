@@ -61,14 +61,6 @@ void runLines() {
   raiseInterrupt(kLevel1);
 }
 
-// The sample ROMs and the sound program live in the ROM set; the sound units
-// only hold views of them.
-void attachSoundRegions() {
-  z80_set_rom(tavril_roms.gameZ80.data, size_t(tavril_roms.gameZ80.size > 0 ? tavril_roms.gameZ80.size : 0));
-  ym2610_set_adpcm_a_rom(tavril_roms.adpcm.data, size_t(tavril_roms.adpcm.size > 0 ? tavril_roms.adpcm.size : 0));
-  ym2610_set_adpcm_b_rom(tavril_roms.adpcmB.data, size_t(tavril_roms.adpcmB.size > 0 ? tavril_roms.adpcmB.size : 0));
-}
-
 }  // namespace
 
 void tavril_machine_init(const char *setName, int sampleRate) {
@@ -81,7 +73,6 @@ void tavril_machine_init(const char *setName, int sampleRate) {
     audio.paused = true;
   }
   tavril_free_machine();
-  z80_set_rom(nullptr, 0);  // the sound program's region is gone until set-up loads it again
   tavril_set_config(setName, sampleRate);
   std::memset(tavril_work_ram, 0, sizeof tavril_work_ram);
   std::memset(tavril_backup_ram, 0, sizeof tavril_backup_ram);
@@ -92,7 +83,6 @@ void tavril_machine_init(const char *setName, int sampleRate) {
 
 bool tavril_machine_setup() {
   tavril_load_rom_set();
-  attachSoundRegions();
   tavril_setup_vector_area();
   tavril_video_reset();
   tavril_machine_reset();

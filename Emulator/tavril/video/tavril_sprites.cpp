@@ -108,7 +108,39 @@ struct Entry {
   int size;      // lines, 1..512
 };
 
-void drawEntryLine(const TavrilRenderView &v, const Entry &e, int line, int m) {
+// What one tile row of an entry's tile map resolves to; a sprite line only
+// looks it up again when its zoomed source line moves to another tile row.
+struct TileRow {
+  int row = -1;
+  int blend = -1;            // 0 opaque, 1 half, 2 quarter, -1 not drawn
+  const uint8_t *tile = nullptr;
+  const uint16_t *palette = nullptr;
+  bool hflip = false;
+  bool vflip = false;
+};
+
+void resolveTileRow(const TavrilRenderView &v, const Entry &e, uint32_t tileRow, TileRow &out) {
+  out.row = int(tileRow);
+  const uint16_t *map = v.vram + size_t(e.index) * 64 + tileRow * 2;
+  uint32_t t = map[0];
+  const uint32_t a = map[1];
+  if (v.tileCount > 0x10000) t |= (a & 0x10) << 12;
+  if (v.tileCount > 0x20000) t |= (a & 0x20) << 12;
+  if (v.tileCount > 0x40000) t |= (a & 0x40) << 12;
+
+  if (a & 8) t = (t & ~7u) + ((t + v.animCounter) & 7);
+  else if (a & 4) t = (t & ~3u) + ((t + v.animCounter) & 3);
+
+  if (t >= v.tileCount) t %= v.tileCount;
+  const int cls = usageClass(v, t);
+  out.blend = cls < 0 ? -1 : (cls == 3 ? 0 : cls);
+  out.tile = v.tiles + size_t(t) * 128;
+  out.palette = v.palette + ((a >> 8) & 0xFF) * 16;
+  out.hflip = a & 1;
+  out.vflip = a & 2;
+}
+
+void drawEntryLine(const TavrilRenderView &v, const Entry &e, TileRow &cache, int line, int m) {
   // Source line through the zoom table.
   uint32_t d = uint32_t(m) & 0xFF, flip = 0;
   if (m >= 256) {
@@ -125,32 +157,16 @@ void drawEntryLine(const TavrilRenderView &v, const Entry &e, int line, int m) {
     d = f;
   }
   const uint32_t g = (v.zoomTable[size_t(e.vshrink) * 256 + d] ^ flip) & 0x1FF;
-  const uint32_t tileRow = g >> 4;
-  uint32_t pixelRow = g & 15;
+  if (int(g >> 4) != cache.row) resolveTileRow(v, e, g >> 4, cache);
+  if (cache.blend < 0) return;
+  const uint32_t pixelRow = cache.vflip ? 15 - (g & 15) : g & 15;
 
-  const uint16_t *map = v.vram + size_t(e.index) * 64 + tileRow * 2;
-  uint32_t t = map[0];
-  const uint32_t a = map[1];
-  if (v.tileCount > 0x10000) t |= (a & 0x10) << 12;
-  if (v.tileCount > 0x20000) t |= (a & 0x20) << 12;
-  if (v.tileCount > 0x40000) t |= (a & 0x40) << 12;
-
-  if (a & 8) t = (t & ~7u) + ((t + v.animCounter) & 7);
-  else if (a & 4) t = (t & ~3u) + ((t + v.animCounter) & 3);
-
-  if (t >= v.tileCount) t %= v.tileCount;
-  const int cls = usageClass(v, t);
-  if (cls < 0) return;
-  if (a & 2) pixelRow = 15 - pixelRow;
-
-  const uint8_t *src = v.tiles + size_t(t) * 128 + pixelRow * 8;
-  const uint16_t *pal = v.palette + ((a >> 8) & 0xFF) * 16;
+  const uint8_t *src = cache.tile + pixelRow * 8;
   uint16_t *dest = v.buffer + size_t(line) * kTavrilBufferWidth + size_t(e.x + 16);
-  const bool hflip = a & 1;
-  switch (cls) {
-    case 1: drawStrip<Blend::Half>(src, pal, e.shrink, hflip, dest); break;
-    case 2: drawStrip<Blend::Quarter>(src, pal, e.shrink, hflip, dest); break;
-    default: drawStrip<Blend::Opaque>(src, pal, e.shrink, hflip, dest); break;
+  switch (cache.blend) {
+    case 1: drawStrip<Blend::Half>(src, cache.palette, e.shrink, cache.hflip, dest); break;
+    case 2: drawStrip<Blend::Quarter>(src, cache.palette, e.shrink, cache.hflip, dest); break;
+    default: drawStrip<Blend::Opaque>(src, cache.palette, e.shrink, cache.hflip, dest); break;
   }
 }
 
@@ -159,14 +175,15 @@ void drawEntry(const TavrilRenderView &v, const Entry &e, int top, int from, int
   // that is at most two runs: the tail of a sprite that started above the
   // buffer (l < top, m = l - top + 512) and the sprite from its top line on.
   top &= 511;
+  TileRow cache;
   if (e.size >= 512) {
-    for (int l = from; l <= to; ++l) drawEntryLine(v, e, l, (l - top) & 511);
+    for (int l = from; l <= to; ++l) drawEntryLine(v, e, cache, l, (l - top) & 511);
     return;
   }
   const int tailEnd = std::min({to, top + e.size - 513, top - 1});
-  for (int l = from; l <= tailEnd; ++l) drawEntryLine(v, e, l, l - top + 512);
+  for (int l = from; l <= tailEnd; ++l) drawEntryLine(v, e, cache, l, l - top + 512);
   const int headEnd = std::min(to, top + e.size - 1);
-  for (int l = std::max(from, top); l <= headEnd; ++l) drawEntryLine(v, e, l, l - top);
+  for (int l = std::max(from, top); l <= headEnd; ++l) drawEntryLine(v, e, cache, l, l - top);
 }
 
 }  // namespace

@@ -52,11 +52,23 @@ inline void put(uint16_t *d, uint16_t s) {
 template <Blend B, bool Reverse>
 inline uint16_t *drawWord(uint32_t w, uint32_t mask, const uint16_t *pal, uint16_t *d) {
   if (w == 0) return d + std::popcount(mask);
-  if constexpr (B == Blend::Opaque) {
-    if (mask == kAllKept && !hasZeroNibble(w)) {
+  if (mask == kAllKept && !hasZeroNibble(w)) {
+    if constexpr (B == Blend::Opaque) {
       for (int k = 0; k < 8; ++k) d[k] = pal[(w >> (Reverse ? 4 * k : 28 - 4 * k)) & 15];
-      return d + 8;
+    } else {
+      // Two pixels at a time: each lane's blend is an average, so nothing
+      // carries from the low pixel into the high one.
+      for (int k = 0; k < 8; k += 2) {
+        const uint32_t s = uint32_t(pal[(w >> (Reverse ? 4 * k : 28 - 4 * k)) & 15]) |
+                           uint32_t(pal[(w >> (Reverse ? 4 * (k + 1) : 24 - 4 * k)) & 15]) << 16;
+        const uint32_t p = uint32_t(d[k]) | uint32_t(d[k + 1]) << 16;
+        uint32_t r = (s & p) + (((s ^ p) >> 1) & 0x7BCF7BCFu);
+        if constexpr (B == Blend::Quarter) r = (r & p) + (((r ^ p) >> 1) & 0x7BCF7BCFu);
+        d[k] = uint16_t(r);
+        d[k + 1] = uint16_t(r >> 16);
+      }
     }
+    return d + 8;
   }
   for (int k = 0; k < 8; ++k) {
     const int shift = Reverse ? 4 * k : 28 - 4 * k;

@@ -113,9 +113,8 @@ inline int usageClass(const TavrilRenderView &v, uint32_t t) {
 
 struct Entry {
   int index;
-  int x;         // -15..320
-  int width;     // h + 1
-  int shrink;    // h
+  int x;         // -16..320
+  int shrink;    // h: the strip is h + 1 pixels wide
   int vshrink;   // 0..255
   int size;      // lines, 1..512
 };
@@ -250,7 +249,8 @@ void tavril_render_lines(int from, int to, int withFix) {
         if (chainSize == 0) continue;
         if (x > 496) chainX = x = x - 512;
         else if (x > 320) continue;
-        drawEntry(v, Entry{i, x, chainWidth, shrink, chainV, chainSize}, chainTop, from, to);
+        if (x < -16 || x > 320) continue;  // unreachable from the wrap above; keeps every strip inside the row
+        drawEntry(v, Entry{i, x, shrink, chainV, chainSize}, chainTop, from, to);
       }
     }
   }

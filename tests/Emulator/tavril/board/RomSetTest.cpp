@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,13 @@ TEST_F(RomSetTest, EmptyFileIsAnEmptyRegion) {
   tavril_load_rom_region("game_m68k", tavril_roms.gameM68k);
   EXPECT_EQ(tavril_roms.gameM68k.data, nullptr);
   EXPECT_EQ(tavril_roms.gameM68k.size, 0);
+}
+
+TEST_F(RomSetTest, FolderInPlaceOfARegionFileIsAnEmptyRegion) {
+  std::filesystem::create_directory("resources/game/brkvey_tiles");
+  tavril_load_rom_region("tiles", tavril_roms.tiles);
+  EXPECT_EQ(tavril_roms.tiles.data, nullptr);
+  EXPECT_EQ(tavril_roms.tiles.size, 0);
 }
 
 TEST_F(RomSetTest, FreeMachineEmptiesEverythingAndClearsTheName) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <utility>
@@ -160,22 +161,28 @@ class GameManager {
   GameManager();
   ~GameManager();
 
+  EmulatorClock &clock();
   void pumpOnlineService();
   void applyDeferredResets();
-  void runPhase(EmulatorClock &clock);
+  void clearBoardInput();
+  void runPhase();
   void gameOverCallback();
-  void releaseEmulator();
-
-  friend class EmulatorBootCmd;
 
   std::thread thread_;
+  std::atomic<std::thread::id> threadId_{};
+  std::mutex shutdownMutex_;
   std::atomic<bool> threadStarted_{false};
   std::atomic<bool> threadExited_{false};
   std::atomic<bool> quit_{false};
   std::atomic<EmulatorClock *> clock_{nullptr};
-  // Work that a UI-thread pause or stop leaves for the emulator thread to do
-  // before its next frame, so that no board state changes under a running frame.
+  // Work that a pause or stop on another thread leaves for the emulator
+  // thread to do before its next frame, so no board state changes under a
+  // running frame.
   std::atomic<bool> clearInputPending_{false};
   std::atomic<bool> resetAudioPending_{false};
+  // ROM extras are re-read between frames only (emulator thread state).
+  bool inFrame_ = false;
+  bool romExtrasPending_ = false;
+  double romExtrasT0_ = -1.0;
   std::string setNameStorage_;
 };

@@ -1,5 +1,7 @@
 #include "Emulator/ResourcePaths.h"
 
+#include "platform/cocos/EngineSeam.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -33,5 +35,9 @@ void initGamePath() {
 }
 
 char *gameFile(const char *name) { return joinNew(gameBase(), name); }
+
+char *writablePath() { return joinNew(engine::services().writablePath(), nullptr); }
+
+char *writableFile(const char *name) { return joinNew(engine::services().writablePath(), name); }
 
 }  // namespace ResourcePaths

@@ -8,6 +8,7 @@
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/RomSet.h"
+#include "Emulator/tavril/board/Snapshot.h"
 #include "Emulator/tavril/board/Rtc.h"
 #include "Emulator/tavril/board/tavril_audio.h"
 #include "Emulator/tavril/board/tavril_timers.h"
@@ -103,6 +104,7 @@ void tavril_machine_reset() {
 
 void tavril_run_frame(bool produceAudio, bool giveAudio) {
   MachineLock lock;
+  if (tavril_is_suspended()) return;  // no ROM images until resume
   if (!tavril_machine.audioStarted) {
     tavril_start_audio();
     return;
@@ -122,6 +124,7 @@ void tavril_run_frames(int n) {
   tavril_machine.fastForward = true;
   for (int i = 0; i < n; ++i) {
     MachineLock lock;
+    if (tavril_is_suspended()) break;
     if (!tavril_machine.audioStarted) tavril_start_audio();
     else runLines();
   }

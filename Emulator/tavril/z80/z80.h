@@ -75,8 +75,8 @@ void z80_set_rom(const uint8_t *data, size_t size);
 // Builds the flag tables (the first call allocates the two large ones).
 void z80_reset();
 // The Z80 side of the machine reset: tables, bank registers, the image
-// 0x0000-0xF7FF from the region, registers cleared (AF = 0x0040,
-// IX = IY = 0xFFFF). The work RAM is left alone.
+// 0x0000-0xF7FF from the region (0xFF where the region is shorter), registers
+// cleared (AF = 0x0040, IX = IY = 0xFFFF). The work RAM is left alone.
 void z80_machine_reset();
 
 // --- Execution and interrupts ----------------------------------------------
@@ -98,12 +98,18 @@ uint8_t z80_port_read(uint16_t port);
 // OUT decode (every OUT form): the low byte selects the device.
 void z80_port_write(uint16_t port, uint8_t value);
 // Stores the bank register of a window (0-3) and copies that bank of the
-// region into it. Windows above 3 are ignored.
+// region into it: a bank that starts beyond the region leaves the window as
+// it was, one that runs past the region's end fills the rest with 0xFF.
+// Windows above 3 are ignored.
 void z80_set_bank_window(int window, uint16_t port);
 
 // --- Snapshot section --------------------------------------------------------
 // Writes / reads Z80_STATE_SIZE bytes at the cursor and advances it. The
 // machine section (with z80_bank_regs) must have been read before a load.
+// A load accepts no interrupt: the maskable line's state is restored as it
+// was saved. What the section does not carry is set by the load alone: R,
+// r2, the NMI line and pending interrupt time become 0, and the image below
+// the work RAM is rebuilt as the reset leaves it with the saved banks mapped.
 void z80_save_state(uint8_t *&cursor);
 void z80_load_state(const uint8_t *&cursor);
 void z80_load_state(uint8_t *&cursor);

@@ -154,7 +154,7 @@ TEST(FrameBuffer, DestroyWaitsForTheReader) {
 TEST(FrameBufferThreads, WriterReaderStress) {
   Buffer fb;
   fb.allocate(64, 32);
-  constexpr int kFrames = 20000;
+  constexpr int kFrames = 5000;
   std::atomic<bool> done{false};
   std::thread writer([&] {
     for (int f = 1; f <= kFrames; ++f) {

@@ -1,0 +1,118 @@
+#include "Emulator/EmulatorCommands.h"
+
+#include <atomic>
+
+#include "Emulator/EmulatorBase.h"
+#include "Emulator/FrameBuffer.h"
+#include "Emulator/GameManager.h"
+#include "Emulator/NetSession.h"
+#include "Emulator/OnlineService.h"
+
+namespace {
+std::atomic<bool> onlineMatch{false};
+}
+
+bool isOnlineMatch() { return onlineMatch.load(); }
+void setOnlineMatch(bool online) { onlineMatch.store(online); }
+
+EmulatorBootCmd::EmulatorBootCmd(EmulatorBase *emulator, std::string setName)
+    : emulator_(emulator), setName_(std::move(setName)) {}
+
+EmulatorBootCmd::~EmulatorBootCmd() { delete emulator_; }  // only when it never ran
+
+void EmulatorBootCmd::execute() {
+  GameManager &gm = GameManager::getInstance();
+  if (gm.booted) {
+    gm.stop(true);
+    if (gm.emulator) {
+      gm.emulator->shutdown();
+      delete gm.emulator;
+      gm.emulator = nullptr;
+    }
+    gm.frameBuffer->destroy();
+    gm.booted = false;
+  } else if (gm.emulator && gm.emulator != emulator_) {
+    delete gm.emulator;
+  }
+  gm.emulator = emulator_;
+  emulator_ = nullptr;
+  gm.boot(setName_.c_str());
+}
+
+void EmulatorBootCmd::post(EmulatorBase *emulator, const char *setName) {
+  CommandQueue::postAndWait(new EmulatorBootCmd(emulator, setName ? setName : ""));
+}
+
+void EmulatorStartSinglePlayerCmd::execute() {
+  NetSession::getInstance().startSinglePlayer();
+  setOnlineMatch(false);
+}
+void EmulatorStartSinglePlayerCmd::post() { CommandQueue::post(new EmulatorStartSinglePlayerCmd()); }
+
+void EmulatorStartMultiPlayerCmd::execute() {
+  NetSession::getInstance().startHost();
+  setOnlineMatch(true);
+}
+void EmulatorStartMultiPlayerCmd::post() { CommandQueue::post(new EmulatorStartMultiPlayerCmd()); }
+
+void EmulatorStartGuestMultiPlayerCmd::execute() {
+  NetSession::getInstance().startGuest();
+  setOnlineMatch(true);
+}
+void EmulatorStartGuestMultiPlayerCmd::post() { CommandQueue::post(new EmulatorStartGuestMultiPlayerCmd()); }
+
+void EmulatorProcessNetworkEventsCmd::execute() { NetSession::getInstance().idle(); }
+void EmulatorProcessNetworkEventsCmd::post() { CommandQueue::post(new EmulatorProcessNetworkEventsCmd()); }
+
+void EmulatorPausePeerCmd::execute() {
+  NetSession::getInstance().sendControlMessage(ControlMessageType::PeerPaused);
+}
+void EmulatorPausePeerCmd::post() { CommandQueue::post(new EmulatorPausePeerCmd()); }
+
+void EmulatorUnpausePeerCmd::execute() { NetSession::getInstance().sendResume(); }
+void EmulatorUnpausePeerCmd::post() { CommandQueue::post(new EmulatorUnpausePeerCmd()); }
+void EmulatorUnpausePeerCmd::postAndWait() { CommandQueue::postAndWait(new EmulatorUnpausePeerCmd()); }
+
+void EmulatorCleanDisconnectCmd::execute() {
+  NetSession &ns = NetSession::getInstance();
+  if (ns.hasSession()) ns.endSession(false, false);
+}
+void EmulatorCleanDisconnectCmd::post() { CommandQueue::post(new EmulatorCleanDisconnectCmd()); }
+
+void EmulatorCharacterSelectCmd::execute() {
+  if (player_ != 1 && player_ != 2) return;
+  playerConfirmed[player_] = true;
+  if (localOnly_)
+    playerCharacters[player_] = character_;
+  else
+    NetSession::getInstance().sendCharacter(character_, true);  // the flag byte is not passed on
+}
+void EmulatorCharacterSelectCmd::post(int character, uint8_t flag, bool localOnly, int player) {
+  CommandQueue::post(new EmulatorCharacterSelectCmd(character, flag, localOnly, player));
+}
+
+void EmulatorStageSelectCmd::execute() {
+  matchStage = stage_;
+  const int32_t payload = stage_;
+  NetSession::getInstance().sendControlMessage(ControlMessageType::Stage, &payload, 1);
+}
+void EmulatorStageSelectCmd::post(int stage) { CommandQueue::post(new EmulatorStageSelectCmd(stage)); }
+
+void EmulatorSetDifficultyCmd::execute() {
+  matchDifficulty = difficulty_;
+  const int32_t payload = difficulty_;
+  NetSession::getInstance().sendControlMessage(ControlMessageType::Difficulty, &payload, 1);
+}
+void EmulatorSetDifficultyCmd::post(int difficulty) { CommandQueue::post(new EmulatorSetDifficultyCmd(difficulty)); }
+
+void EmulatorSetNbCreditsCmd::execute() {
+  matchCredits = credits_;
+  const int32_t payload = credits_;
+  NetSession::getInstance().sendControlMessage(ControlMessageType::Credits, &payload, 1);
+}
+void EmulatorSetNbCreditsCmd::post(int credits) { CommandQueue::post(new EmulatorSetNbCreditsCmd(credits)); }
+
+void EmulatorGalaxyLeaveCurrentLobbyCmd::execute() {
+  if (OnlineService *service = onlineService()) service->leaveCurrentLobby();
+}
+void EmulatorGalaxyLeaveCurrentLobbyCmd::post() { CommandQueue::post(new EmulatorGalaxyLeaveCurrentLobbyCmd()); }

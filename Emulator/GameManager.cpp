@@ -1,0 +1,446 @@
+#include "Emulator/GameManager.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "Emulator/EmuCommand.h"
+#include "Emulator/EmuEvent.h"
+#include "Emulator/EmulatorBase.h"
+#include "Emulator/EmulatorCommands.h"
+#include "Emulator/FrameBuffer.h"
+#include "Emulator/InputRecorder.h"
+#include "Emulator/NetSession.h"
+#include "Emulator/OnlineService.h"
+#include "Emulator/ResourcePaths.h"
+#include "platform/cocos/EngineSeam.h"
+
+namespace {
+
+// The engine's monotonic time of day and a plain thread sleep.
+class EngineClock final : public EmulatorClock {
+ public:
+  double now() override { return engine::services().timeOfDay(); }
+  void sleepMilliseconds(int ms) override {
+    if (ms > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    else
+      std::this_thread::yield();
+  }
+};
+
+EngineClock &engineClock() {
+  static auto *c = new EngineClock();  // never destroyed: the thread may outlive statics
+  return *c;
+}
+
+std::recursive_mutex &onlineServiceMutex() {
+  static auto *m = new std::recursive_mutex();
+  return *m;
+}
+
+OnlineService *installedOnlineService = nullptr;  // guarded by onlineServiceMutex
+
+// Interval (seconds) between the first boot and the first reload of the ROM extras.
+constexpr double kRomExtrasDelay = 5.0;
+
+}  // namespace
+
+// --- online service hook -------------------------------------------------------
+
+OnlineService *onlineService() {
+  std::lock_guard<std::recursive_mutex> lock(onlineServiceMutex());
+  return installedOnlineService;
+}
+
+void installOnlineService(OnlineService *service) {
+  // Taking the pump's lock means no pump is running on the old service once
+  // this returns.
+  std::lock_guard<std::recursive_mutex> lock(onlineServiceMutex());
+  installedOnlineService = service;
+}
+
+// --- pacing ------------------------------------------------------------------
+
+int frameSleepMilliseconds(const FramePacing &p) {
+  if (p.remaining < 0.0001) return -1;
+  if (!p.hasAudioReserve) return -1;  // let the emulation catch up with the device
+  double sleep;
+  if (p.audioBufferFull) {
+    sleep = p.remaining / 0.7;
+  } else {
+    const double base = 0.9 * p.period;
+    const double cap = p.drawTime > base + p.previousDraw ? base + p.drawTime : base + p.previousDraw;
+    sleep = std::min(p.remaining, cap);
+  }
+  // Wake after about 80 % of the computed time.
+  const double ms = sleep * 800.0;
+  if (!(ms > 0.0)) return 0;
+  return ms > 1000.0 ? 1000 : static_cast<int>(ms);
+}
+
+int skippedFrameSleepMilliseconds(double period, double elapsed) {
+  const double ms = (period - elapsed) * 1000.0;
+  if (!(ms >= 1.0)) return 1;
+  return ms > 1000.0 ? 1000 : static_cast<int>(ms);
+}
+
+// --- construction and shutdown ----------------------------------------------
+
+namespace {
+void shutdownAtExit() { GameManager::getInstance().shutdown(); }
+}  // namespace
+
+GameManager &GameManager::getInstance() {
+  static GameManager instance;
+  // Registered once the instance is complete, so that it runs before the
+  // instance (and everything built before it) is destroyed.
+  static const bool registered = (std::atexit(shutdownAtExit) == 0);
+  (void)registered;
+  return instance;
+}
+
+GameManager::GameManager() {
+  frameBuffer = new FrameBuffer<unsigned short>(1);
+  productId = 7;
+  netSession = &NetSession::getInstance();
+  inputRecordSize = 10;
+  playState = 1;
+  paused = true;
+  stopped = true;
+  runMode = 0;
+  scanlineMode = std::clamp(engine::services().getIntegerForKey("scanlinesID", 0), 0, 2);
+  frameDelay = 1;
+  pthread_mutex_init(&inputLock, nullptr);
+  thread_ = std::thread(&GameManager::threadMain, this);
+  threadStarted_ = true;
+}
+
+GameManager::~GameManager() {
+  shutdown();
+  delete inputRecorder;
+  inputRecorder = nullptr;
+  delete frameBuffer;
+  frameBuffer = nullptr;
+  delete emulator;
+  emulator = nullptr;
+  pthread_mutex_destroy(&inputLock);
+}
+
+bool GameManager::onEmulatorThread() const { return std::this_thread::get_id() == threadId_.load(); }
+
+void GameManager::shutdown() {
+  std::lock_guard<std::mutex> lock(shutdownMutex_);
+  if (!threadStarted_ || !thread_.joinable()) return;
+  quit_ = true;
+  NoopCmd::post();  // ends an idle wait at once
+  if (onEmulatorThread()) {
+    // exit() called from the emulator thread itself: it cannot wait for itself.
+    thread_.detach();
+    return;
+  }
+  thread_.join();
+}
+
+void GameManager::setClock(EmulatorClock *clock) { clock_.store(clock); }
+
+EmulatorClock &GameManager::clock() {
+  EmulatorClock *c = clock_.load();
+  return c ? *c : engineClock();
+}
+
+// --- the emulator thread ------------------------------------------------------
+
+void GameManager::pumpOnlineService() {
+  std::lock_guard<std::recursive_mutex> lock(onlineServiceMutex());
+  if (installedOnlineService) installedOnlineService->pumpFromEmulatorThread();
+}
+
+void GameManager::applyDeferredResets() {
+  if (!emulator) {
+    clearInputPending_ = false;
+    resetAudioPending_ = false;
+    return;
+  }
+  if (clearInputPending_.exchange(false)) emulator->clearInput();
+  if (resetAudioPending_.exchange(false)) emulator->resetAudio();
+}
+
+void GameManager::threadMain(GameManager *self) {
+  self->threadId_ = std::this_thread::get_id();
+  while (!self->quit_) {
+    // Idle: run commands one at a time, waking at least every 100 ms.
+    while (self->paused && !self->quit_) {
+      if (EmuCommand *command = CommandQueue::popWait()) {
+        command->execute();
+        delete command;
+      }
+      self->pumpOnlineService();
+    }
+    if (self->quit_) break;
+    self->runPhase();
+  }
+  self->threadExited_ = true;
+}
+
+void GameManager::runPhase() {
+  if (!emulator) {
+    // Nothing to run: go back to idling.
+    paused = true;
+    return;
+  }
+  EmulatorClock &clk = clock();
+  const double fps = emulator->framesPerSecond();
+  const double period = fps > 0.0 ? 1.0 / fps : 1.0 / 60.0;
+  double now = clk.now();
+  double previousDraw = now;
+  emulator->onRunStart();
+
+  for (;;) {
+    const double frameStart = now;
+    CommandQueue::runPending();
+    pumpOnlineService();
+    if (quit_) return;
+    if (paused || !emulator) {
+      if (emulator) {
+        emulator->onPause();
+        emulator->pauseAudio();
+      }
+      return;
+    }
+    applyDeferredResets();
+
+    const bool ran = runFrame(true);
+    if (!ran) emulator->pauseAudio();
+    now = clk.now();
+    if (!ran) {
+      // Nothing could run (peer, held-back frames, inputs): wait for the next
+      // period instead of spinning.
+      clk.sleepMilliseconds(skippedFrameSleepMilliseconds(period, now - frameStart));
+      now = clk.now();
+      continue;
+    }
+
+    FramePacing pacing{period,
+                       period - (now - frameStart),
+                       emulator->hasAudioReserve(),
+                       emulator->isAudioBufferFull(),
+                       engine::services().drawSceneTime(),
+                       previousDraw};
+    const int ms = frameSleepMilliseconds(pacing);
+    if (ms < 0) continue;
+    clk.sleepMilliseconds(ms);
+    now = clk.now();
+    previousDraw = pacing.drawTime;
+  }
+}
+
+bool GameManager::runFrame(bool render) {
+  if (!emulator) return false;
+  if (runMode == 2) {
+    inputRecordSize = 10;
+    netSession->idle();
+    if (!(peerStarted && sessionRunning && netSession->matchReady)) return false;
+    if (waitFrames > 0) {
+      --waitFrames;
+      return false;
+    }
+    const int size = std::clamp(inputRecordSize.load(), 0, NetSession::kMaxInputSize);
+    uint8_t records[2 * NetSession::kMaxInputSize] = {};
+    uint8_t outputs[2 * NetSession::kMaxInputSize] = {};
+    readInput();
+    buildInputRecords(records);
+    for (int p = 0; p < 2; ++p)
+      if (!netSession->addLocalInput(records + p * size, p)) return false;
+    if (!netSession->synchronizeInput(outputs)) return false;
+    if (inputRecorder) inputRecorder->record(frameCounter, outputs);
+    applyInputs(1, outputs);
+    applyInputs(2, outputs + size);
+  }
+
+  engine::services().setRenderFrame(render);
+  inFrame_ = true;
+  emulator->runFrame(render, true, true);
+  inFrame_ = false;
+  if (romExtrasPending_) {
+    romExtrasPending_ = false;
+    emulator->reloadRomExtras();
+  }
+
+  if (render && frameBuffer && frameBuffer->allocated()) {
+    if (unsigned short *picture = frameBuffer->beginWrite()) emulator->copyPicture(picture, frameBuffer->width());
+    frameBuffer->endWrite();
+  }
+  ++frameCounter;
+
+  if (runMode == 2) {
+    netSession->frameAdvanced();
+    netSession->idle();
+  }
+
+  KS__ScopedLock lock(&callbacksLock);
+  auto it = scheduledCallbacks.find(frameCounter);
+  if (it != scheduledCallbacks.end()) {
+    // Copied first: the callback may clear the map (stop).
+    const Callback callback = it->second.callback;
+    (this->*callback)();
+  }
+  return true;
+}
+
+// --- run states ------------------------------------------------------------
+
+void GameManager::boot(const char *name) {
+  playState = 1;
+  setNameStorage_ = name ? name : "";
+  setName = setNameStorage_.c_str();
+  if (emulator) emulator->loadGame(setName, 44100);
+  reloadRomExtrasLater();
+  booted = true;
+}
+
+void GameManager::reloadRomExtrasLater() {
+  const double now = clock().now();
+  if (romExtrasT0_ < 0.0) romExtrasT0_ = now;
+  if (now - romExtrasT0_ < kRomExtrasDelay || !emulator) return;
+  if (inFrame_)
+    romExtrasPending_ = true;  // between frames, never inside one
+  else
+    emulator->reloadRomExtras();
+}
+
+bool GameManager::startGame() {
+  if (!(sessionRunning && netSession->matchReady)) {
+    EmulatorShowWaitEvent::postShow();
+    return false;
+  }
+  EmulatorShowWaitEvent::postHide();
+  if (!emulator) {
+    std::fprintf(stderr, "GameManager::startGame: no ROM set booted\n");
+    return false;
+  }
+  if (frameBuffer->allocated())
+    frameBuffer->unlockAll();
+  else
+    frameBuffer->allocate(emulator->frameWidth(0), emulator->frameHeight(0));
+  frameCounter = 0;
+  {
+    KS__ScopedLock lock(&callbacksLock);
+    scheduledCallbacks.clear();
+  }
+  EmulatorStartEvent::post();
+  return true;
+}
+
+void GameManager::startStage(int stage, int character1, int character2, int difficulty, int option) {
+  if (!emulator) {
+    std::fprintf(stderr, "GameManager::startStage: no ROM set booted\n");
+    return;
+  }
+  runMode = 2;
+  emulator->startStage(stage, character1, character2, difficulty, option, frameDelay);
+  stopped = false;
+  delete inputRecorder;
+  inputRecorder = new InputRecorder(2 * inputRecordSize, stage, difficulty, character2 != -1, option, emulator);
+  resume();
+}
+
+void GameManager::clearBoardInput() {
+  if (onEmulatorThread()) {
+    if (emulator) emulator->clearInput();
+  } else {
+    clearInputPending_ = true;  // the emulator thread clears it before its next frame
+  }
+}
+
+void GameManager::pause() {
+  if (paused.exchange(true)) return;
+  inputWords[0] = 0;
+  inputWords[1] = 0;
+  pthread_mutex_lock(&inputLock);
+  touches.clear();
+  pthread_mutex_unlock(&inputLock);
+  clearBoardInput();
+}
+
+void GameManager::resume() {
+  if (!paused || stopped) return;
+  // The mode first, so that no frame runs in the old mode once paused clears.
+  if (runMode == 0) runMode = 2;
+  paused = false;
+  NoopCmd::post();
+}
+
+void GameManager::stop(bool lockCallbacks) {
+  if (stopped.exchange(true)) return;
+  playState = 1;
+  inputWords[0] = 0;
+  inputWords[1] = 0;
+  waitFrames = 0;
+  pthread_mutex_lock(&inputLock);
+  touches.clear();
+  pthread_mutex_unlock(&inputLock);
+  clearBoardInput();
+  if (lockCallbacks) {
+    KS__ScopedLock lock(&callbacksLock);
+    scheduledCallbacks.clear();
+  } else {
+    scheduledCallbacks.clear();  // the caller holds callbacksLock
+  }
+  if (onEmulatorThread()) {
+    if (emulator) emulator->resetAudio();
+  } else {
+    resetAudioPending_ = true;
+  }
+  if (!paused) pause();
+}
+
+void GameManager::requestPause() {
+  if (paused) return;
+  if (runMode != 2) return;
+  pause();
+  EmulatorPausePeerCmd::post();
+  EmulatorPauseEvent::post();
+  if (!isOnlineMatch()) runMode = 0;
+}
+
+bool GameManager::loadStateFile(const char *path) {
+  if (!emulator || !path) return false;
+  FILE *f = std::fopen(path, "rb");
+  if (!f) {
+    std::fprintf(stderr, "GameManager::loadStateFile: cannot open %s\n", path);
+    return false;
+  }
+  std::vector<uint8_t> data;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long length = ok ? std::ftell(f) : -1;
+  ok = ok && length >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    data.resize(static_cast<size_t>(length));
+    ok = std::fread(data.data(), 1, data.size(), f) == data.size();
+  }
+  std::fclose(f);
+  if (!ok) {
+    std::fprintf(stderr, "GameManager::loadStateFile: short read of %s\n", path);
+    return false;
+  }
+  return emulator->loadState(data.data(), data.size(), true);
+}
+
+void GameManager::saveStateFile() {
+  if (!emulator) return;
+  const int size = emulator->stateSize();
+  if (size <= 0) return;
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  size_t length = data.size();
+  if (!emulator->saveState(data.data(), &length, true) || length > data.size()) return;
+  char *path = ResourcePaths::writableFile("save_state");
+  if (FILE *f = std::fopen(path, "wb")) {
+    std::fwrite(data.data(), 1, length, f);
+    std::fclose(f);
+  }
+  std::free(path);
+}

@@ -1,0 +1,149 @@
+// Per-player input, autofire and the frame-scheduled callbacks of GameManager.
+#include <algorithm>
+#include <cstring>
+
+#include "Emulator/EmuEvent.h"
+#include "Emulator/EmulatorBase.h"
+#include "Emulator/EmulatorCommands.h"
+#include "Emulator/GameManager.h"
+#include "Emulator/NetSession.h"
+
+namespace {
+
+// Input records travel between machines: fixed little-endian layout.
+//   0 buttons (4)   4 touch x (2)   6 touch y (2)   8 status word (2)
+void put16(uint8_t *p, int16_t v) {
+  const uint16_t u = static_cast<uint16_t>(v);
+  p[0] = static_cast<uint8_t>(u);
+  p[1] = static_cast<uint8_t>(u >> 8);
+}
+void put32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+int16_t get16(const uint8_t *p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+uint32_t get32(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+constexpr uint32_t kButtonA = 0x100;
+
+int16_t scaleTouch(int16_t value, int range, int divisor) {
+  if (divisor <= 0) return 0;
+  const int64_t scaled = static_cast<int64_t>(value) * range / divisor;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(scaled)));
+}
+
+}  // namespace
+
+void GameManager::readInput() {
+  for (int p = 0; p < 2; ++p) {
+    frameInputs[p] = inputWords[p];
+    if (frameInputs[p]) anyKeyPressed = true;
+    touchX[p] = 0;
+    touchY[p] = 0;
+    statusWords[p] = 0;
+  }
+  applyAutofire(0);
+  applyAutofire(1);
+  if (emulator) {
+    emulator->preInputHook(&frameInputs[0]);
+    emulator->postInputHook(&statusWords[0]);
+  }
+}
+
+void GameManager::applyAutofire(int p) {
+  if (p < 0 || p > 1) return;
+  if (autofire[p] && emulator && emulator->hasAutofireHook()) {
+    if (!isOnlineMatch()) {
+      if (emulator->applyAutofire(&frameInputs[p], &autofireCounters[p], p)) return;
+    } else if (p + 1 == netSession->localPlayer) {
+      if (emulator->applyAutofire(&frameInputs[0], &autofireCounters[p], p)) return;
+    }
+  }
+  if ((frameInputs[p] & kButtonA) && autofire[p]) {
+    // Three frames pressed, three released; the phase is kept while A is up.
+    const int c = autofireCounters[p];
+    autofireCounters[p] = c + 1;
+    if (c > 2) frameInputs[p] &= ~kButtonA;
+    if (c + 1 > 5) autofireCounters[p] = 0;
+  }
+}
+
+void GameManager::buildInputRecords(uint8_t *out) {
+  const int size = std::clamp(inputRecordSize.load(), 10, NetSession::kMaxInputSize);
+  for (int p = 0; p < 2; ++p) {
+    uint8_t *r = out + p * size;
+    std::memset(r, 0, static_cast<size_t>(size));
+    put32(r, frameInputs[p]);
+    put16(r + 4, touchX[p]);
+    put16(r + 6, touchY[p]);
+    put16(r + 8, statusWords[p]);
+  }
+}
+
+void GameManager::applyInputs(int player, const uint8_t *record) {
+  if (!emulator || !record || player < 1 || player > 2) return;
+  const uint32_t buttons = get32(record);
+  const bool online = netSession->hasSession();
+  const int rangeX = emulator->analogRangeX();
+  const int rangeY = emulator->analogRangeY();
+  const int16_t x = scaleTouch(get16(record + 4), rangeX, online ? rangeX / 4 : rangeX);
+  const int16_t y = scaleTouch(get16(record + 6), rangeY, online ? rangeY / 4 : rangeY);
+  const uint16_t status = static_cast<uint16_t>(get16(record + 8));
+  emulator->resetHook(player, static_cast<uint8_t>(status & 0xFF));
+  emulator->setPlayerButtons(player, buttons);
+  emulator->touchHook(player, x, y);
+}
+
+void GameManager::setAutofire(bool on, int playerIndex) {
+  if (playerIndex < 0 || playerIndex > 1) return;
+  autofire[playerIndex] = on;
+}
+
+void GameManager::touchBegan(int id, float x, float y) {
+  pthread_mutex_lock(&inputLock);
+  touches[id] = {x, y};
+  pthread_mutex_unlock(&inputLock);
+  anyKeyPressed = false;
+}
+
+void GameManager::touchMoved(int id, float x, float y) {
+  auto it = touches.find(id);
+  if (it != touches.end()) it->second = {x, y};
+}
+
+void GameManager::touchEnded(int id) {
+  pthread_mutex_lock(&inputLock);
+  touches.erase(id);
+  pthread_mutex_unlock(&inputLock);
+}
+
+void GameManager::touchesCancelled() {
+  pthread_mutex_lock(&inputLock);
+  touches.clear();
+  pthread_mutex_unlock(&inputLock);
+}
+
+void GameManager::scheduleGameOver(int frames) {
+  KS__ScopedLock lock(&callbacksLock);
+  const int at = frameCounter + frames;
+  scheduledCallbacks[at] = ScheduledCallback{&GameManager::gameOverCallback, frameCounter.load()};
+}
+
+void GameManager::gameOverCallback() {
+  stop(false);  // callbacksLock is held by the frame step
+  EmulatorGameOverEvent::post();
+  runMode = 0;
+}
+
+void GameManager::advanceFrame() {
+  if (!emulator) return;
+  const int size = std::clamp(inputRecordSize.load(), 0, NetSession::kMaxInputSize);
+  uint8_t outputs[2 * NetSession::kMaxInputSize] = {};
+  netSession->synchronizeInput(outputs);
+  applyInputs(1, outputs);
+  applyInputs(2, outputs + size);
+  emulator->runFrame(false, true, false);
+  netSession->frameAdvanced();
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the Release tree and runs every benchmark, printing the figures.
+# Speeds are multiples of real time (x_real_time, one emulated frame is
+# 16.896 ms; Google Benchmark prints it as a rate, "/s"), the 68000's in
+# emulated MHz as well, and the rollback budget as a share of one frame.
+#
+#   bash scripts/bench.sh [build-dir] [extra benchmark arguments...]
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+shift || true
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+benches=(bench_machine m68k_bench bench_z80 bench_ym2610 bench_board)
+targets=()
+for b in "${benches[@]}"; do
+  if ninja -C "$build" -t targets all 2>/dev/null | grep -q "^$b:"; then targets+=("$b"); fi
+done
+ninja -C "$build" "${targets[@]}" > /dev/null
+
+for b in "${targets[@]}"; do
+  exe="$(find "$build/tools/bench" -type f -name "$b" -perm -u+x | head -n 1)"
+  echo "== $b"
+  "$exe" --benchmark_counters_tabular=false "$@" 2>&1 | grep -v "^\*\*\*WARNING\*\*\* Library was built as DEBUG"
+done

@@ -289,3 +289,25 @@ TEST(MixerOpenFailure, IsPrintedAndRetriedByLaterOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stream restarts while the device's callback is pulling: the ring changes hands under
+// the device lock and the ring mutex, so the callback never reads a freed ring.
+TEST_F(MixerTest, RestartWhileTheDevicePulls) {
+  mixer->resumeIfPaused();
+  std::vector<short> frame(1494, 700);
+  for (int i = 0; i < 40; ++i) {
+    mixer->startStream(44100, 44100, i % 2 ? 747 : 735, nullptr, 64 + i % 5);
+    mixer->resumeIfPaused();
+    mixer->pushSamples(frame.data(), 1000);
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(mixer->streamOpen);
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  EXPECT_EQ(Mix_QuerySpec(&freq, &format, &channels), 1);  // still the one device
+  EXPECT_TRUE(eventually([&] { return mixer->bufferedSamples() == 0; }));
+}
+
+}  // namespace

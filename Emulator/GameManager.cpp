@@ -178,6 +178,7 @@ void GameManager::threadMain(GameManager *self) {
         command->execute();
         delete command;
       }
+      self->applyDeferredResets();
       self->pumpOnlineService();
     }
     if (self->quit_) break;
@@ -209,6 +210,7 @@ void GameManager::runPhase() {
         emulator->onPause();
         emulator->pauseAudio();
       }
+      applyDeferredResets();
       return;
     }
     applyDeferredResets();
@@ -352,7 +354,9 @@ void GameManager::clearBoardInput() {
   if (onEmulatorThread()) {
     if (emulator) emulator->clearInput();
   } else {
-    clearInputPending_ = true;  // the emulator thread clears it before its next frame
+    // The emulator thread clears it between frames (or at once when idle).
+    clearInputPending_ = true;
+    NoopCmd::post();
   }
 }
 
@@ -394,6 +398,7 @@ void GameManager::stop(bool lockCallbacks) {
     if (emulator) emulator->resetAudio();
   } else {
     resetAudioPending_ = true;
+    NoopCmd::post();
   }
   if (!paused) pause();
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -306,6 +308,21 @@ TEST_F(GameManagerTest, ANewBootStopsTheRunningGameAndReleasesTheOldBoard) {
   EXPECT_FALSE(gm.frameBuffer->allocated());
   EXPECT_EQ(gm.emulator, next);
   EXPECT_EQ(next->loadGameCalls.load(), 1);
+}
+
+TEST_F(GameManagerTest, LoadStateFileHandsTheWholeFileToTheBoardAsCompressed) {
+  const std::string path = std::string(TAVRIL_BINARY_DIR) + "/gm_state_test.bin";
+  const std::vector<uint8_t> bytes = {0x78, 0x01, 0x02, 0x03, 0xFF, 0x00, 0x10};
+  FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  EXPECT_TRUE(gm.loadStateFile(path.c_str()));
+  EXPECT_EQ(fake->loadedState, bytes);
+  EXPECT_TRUE(fake->loadedCompressed);
+  std::remove(path.c_str());
+  EXPECT_FALSE(gm.loadStateFile(path.c_str()));  // missing: reported, not fatal here
+  EXPECT_FALSE(gm.loadStateFile(nullptr));
 }
 
 TEST(FramePacing, SleepDecisionTable) {

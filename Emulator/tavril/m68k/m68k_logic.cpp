@@ -1,0 +1,155 @@
+// AND, OR, EOR and their immediate forms, including the CCR and SR forms.
+#include "Emulator/tavril/m68k/m68k_alu.h"
+#include "Emulator/tavril/m68k/m68k_family.h"
+
+namespace {
+
+using namespace m68k_family;
+namespace alu = m68k_alu;
+
+enum Op { kAnd, kOr, kEor };
+
+template <int O> constexpr uint32_t apply(uint32_t a, uint32_t b) {
+    if constexpr (O == kAnd) return a & b;
+    else if constexpr (O == kOr) return a | b;
+    else return a ^ b;
+}
+
+template <int S> inline void store_logic(uint32_t r) {
+    const alu::Result f = alu::logic<S>(r);
+    store_nzvc(f.n, f.nz, 0, 0);
+}
+
+// AND <ea>,Dn, OR <ea>,Dn.
+template <int O, int S, int F> void op_to_dn() {
+    const uint32_t s = read_source<S, F>();
+    const int n = ir_reg9();
+    const uint32_t r = apply<O>(dreg(n), s) & size_mask<S>();
+    write_dreg<S>(n, r);
+    store_logic<S>(r);
+}
+
+// AND Dn,<ea>, OR Dn,<ea>, EOR Dn,<ea> (EOR also to Dn).
+template <int O, int S, int F> void op_to_ea() {
+    const uint32_t s = dreg(ir_reg9());
+    if constexpr (F == kDn) {
+        const int n = ir_reg0();
+        const uint32_t r = apply<O>(dreg(n), s) & size_mask<S>();
+        write_dreg<S>(n, r);
+        store_logic<S>(r);
+    } else {
+        const uint32_t a = ea_address<S, F>();
+        const uint32_t r = apply<O>(read_at<S>(a), s) & size_mask<S>();
+        write_at<S>(a, r);
+        store_logic<S>(r);
+    }
+}
+
+// ANDI, ORI, EORI to a data-alterable destination.
+template <int O, int S, int F> void op_immediate() {
+    const uint32_t s = fetch_imm<S>();
+    if constexpr (F == kDn) {
+        const int n = ir_reg0();
+        const uint32_t r = apply<O>(dreg(n), s) & size_mask<S>();
+        write_dreg<S>(n, r);
+        store_logic<S>(r);
+    } else {
+        const uint32_t a = ea_address<S, F>();
+        const uint32_t r = apply<O>(read_at<S>(a), s) & size_mask<S>();
+        write_at<S>(a, r);
+        store_logic<S>(r);
+    }
+}
+
+inline uint32_t pack_ccr() {
+    const Cpu68kState& c = m68k_state;
+    return ((c.flag_x >> 4) & 0x10) | ((c.flag_n >> 4) & 0x08) | (c.flag_nz == 0 ? 0x04 : 0) |
+           ((c.flag_v >> 6) & 0x02) | ((c.flag_c >> 8) & 0x01);
+}
+
+inline void unpack_ccr(uint32_t v) {
+    Cpu68kState& c = m68k_state;
+    c.flag_x = (v & 0x10) << 4;
+    c.flag_n = (v & 0x08) << 4;
+    c.flag_nz = (v & 0x04) ? 0 : 1;
+    c.flag_v = (v & 0x02) << 6;
+    c.flag_c = (v & 0x01) << 8;
+}
+
+template <int O> void op_ccr() {
+    const uint32_t w = fetch_word();
+    unpack_ccr(apply<O>(pack_ccr(), w) & 0x1F);
+}
+
+// The SR forms are privileged: in user mode nothing is fetched.
+template <int O> void op_sr() {
+    if (m68k_state.flag_s == 0) {
+        m68k_raise_privilege_violation();
+        return;
+    }
+    const uint32_t w = fetch_word();
+    m68k_set_sr(apply<O>(m68k_get_sr(), w) & 0xFFFF);
+    m68k_check_interrupt();
+}
+
+// Cycle bytes of the logical forms.
+template <int S> constexpr int to_dn_cycles(int f) {
+    constexpr bool L = S == 4;
+    if (f == kImm) return L ? 16 : 10;
+    return (L ? 6 : 4) + ea_cycles(f, L);
+}
+
+template <int S> constexpr int to_ea_cycles(int f) {
+    constexpr bool L = S == 4;
+    if (f == kDn) return L ? 8 : 4;
+    return (L ? 12 : 8) + ea_cycles(f, L);
+}
+
+template <int O, int S> constexpr int immediate_cycles(int f) {
+    constexpr bool L = S == 4;
+    if (f == kDn) return L ? (O == kAnd ? 14 : 16) : 8;
+    return (L ? 20 : 12) + ea_cycles(f, L);
+}
+
+template <int O, int S> void rows_size(RowSink sink, uint16_t reg_base, uint16_t imm_base) {
+    const uint16_t sb = size_bits<S>();
+    if constexpr (O != kEor) {
+        auto to_dn = [&]<int F>() {
+            row_reg9(sink, &op_to_dn<O, S, F>, static_cast<uint16_t>(reg_base | sb), F, to_dn_cycles<S>(F));
+        };
+        if constexpr (S == 1) for_forms(DataFormsB{}, to_dn);
+        else for_forms(DataForms{}, to_dn);
+        auto to_ea = [&]<int F>() {
+            row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(reg_base | 0x100 | sb), F, to_ea_cycles<S>(F));
+        };
+        if constexpr (S == 1) for_forms(MemAltFormsB{}, to_ea);
+        else for_forms(MemAltForms{}, to_ea);
+    } else {
+        auto to_ea = [&]<int F>() {
+            row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(reg_base | 0x100 | sb), F, to_ea_cycles<S>(F));
+        };
+        if constexpr (S == 1) for_forms(DataAltFormsB{}, to_ea);
+        else for_forms(DataAltForms{}, to_ea);
+    }
+    auto imm = [&]<int F>() {
+        row_fixed9(sink, &op_immediate<O, S, F>, static_cast<uint16_t>(imm_base | sb), F, immediate_cycles<O, S>(F));
+    };
+    if constexpr (S == 1) for_forms(DataAltFormsB{}, imm);
+    else for_forms(DataAltForms{}, imm);
+}
+
+template <int O> void rows_op(RowSink sink, uint16_t reg_base, uint16_t imm_base) {
+    rows_size<O, 1>(sink, reg_base, imm_base);
+    rows_size<O, 2>(sink, reg_base, imm_base);
+    rows_size<O, 4>(sink, reg_base, imm_base);
+    sink.add(&op_ccr<O>, 0xFFFF, static_cast<uint16_t>(imm_base | 0x3C), 20);
+    sink.add(&op_sr<O>, 0xFFFF, static_cast<uint16_t>(imm_base | 0x7C), 20);
+}
+
+}  // namespace
+
+void m68k_rows_logic(M68kRowSink& sink) {
+    rows_op<kAnd>(sink, 0xC000, 0x0200);
+    rows_op<kOr>(sink, 0x8000, 0x0000);
+    rows_op<kEor>(sink, 0xB000, 0x0A00);
+}

@@ -1,0 +1,1548 @@
+#include "Emulator/tavril/ym2610/ym2610.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Emulator/tavril/board/RomSet.h"
+#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/ym2610/ym2610_tables.h"
+
+using namespace ym2610;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------
+
+enum EnvState : uint8_t { kOff = 0, kRelease = 1, kSustain = 2, kDecay = 3, kAttack = 4 };
+
+struct Rate {
+  uint8_t shift;
+  uint8_t select;
+};
+
+struct Operator {
+  int detuneRow;
+  int ar, d1r, d2r, rr;
+  int mul;
+  uint32_t amMask;
+  uint32_t phase;
+  int32_t increment;     // -1 on operator 1 marks the channel for a refresh
+  int tl;
+  int level;
+  int sl;
+  int outLevel;
+  uint8_t key;
+  uint8_t ksShift;
+  uint8_t ksr;
+  uint8_t state;
+  Rate attack, decay, sustain, release;
+  uint8_t ssg;
+  uint8_t ssgState;
+};
+
+struct Channel {
+  Operator op[4];        // register order: operators 1, 3, 2, 4
+  uint8_t algorithm;
+  uint8_t feedbackShift;
+  int32_t op1Out[2];
+  int32_t *connect1;     // null: algorithm 5 (operator 1 feeds c1, c2 and mem)
+  int32_t *connect3;
+  int32_t *connect2;
+  int32_t *connect4;
+  int32_t *memConnect;
+  int32_t memValue;
+  int pmDepth;
+  uint8_t amShift;
+  uint32_t fc;
+  uint8_t keyCode;
+  uint32_t blockFnum;
+};
+
+struct SsgState {
+  int step;
+  int period[3];
+  int count[3];
+  uint8_t output[3];
+  int noisePeriod;
+  int noiseCount;
+  uint8_t noiseOutput;
+  int32_t random;
+  int volume[3];
+  uint8_t envelopeMode[3];
+  int envelopePeriod;
+  int envelopeCount;
+  int envelopePosition;  // 31 down to 0, negative for one check
+  uint8_t hold, alternate, attack, holding;
+  int envelopeVolume;
+};
+
+struct AdpcmAChannel {
+  uint8_t playing;
+  uint8_t flagMask;
+  uint8_t data;
+  uint32_t address;      // in nibbles
+  uint32_t counter;      // 16.16
+  uint32_t step;
+  uint32_t start, end;   // byte addresses
+  uint8_t instrumentLevel;
+  int32_t accumulator;
+  int stepIndex;
+  int32_t output;
+  uint8_t volumeMul, volumeShift;
+  int pan;               // index of the pan sum: 0 none, 1 right, 2 left, 3 both
+};
+
+struct AdpcmB {
+  uint8_t portState;
+  uint8_t control2;
+  int pan;
+  uint32_t start, end;
+  int deltaN;
+  uint32_t step;
+  uint32_t counter;
+  uint32_t address;
+  uint8_t data;
+  int32_t accumulator;
+  int32_t prevAccumulator;
+  int32_t stepSize;
+  int volume;
+  int32_t outputLevel;
+  uint8_t endMask;
+};
+
+struct Chip {
+  uint8_t regs[512];
+  int clock;
+  int rate;
+  double freqBase;
+  double timerTick;
+  double busyUntil;
+  uint8_t addressLatch;
+  uint8_t portB;
+  uint8_t irqOutput;
+  uint8_t irqMask;
+  uint8_t status;
+  int mode;
+  uint8_t freqHighLatch;
+  int ta;
+  uint8_t tb;
+  int timerACount;
+  int timerBCount;
+  int timerHandle[2];
+  uint8_t adpcmEndFlags;
+
+  Channel ch[6];
+  uint32_t specialFc[3];
+  uint8_t specialKeyCode[3];
+  uint8_t specialFreqHighLatch;
+  uint32_t panLeft[6], panRight[6];
+  uint32_t envCounter;
+  uint32_t envTimer;
+  uint32_t envTimerStep;
+  uint32_t lfoCounter;
+  uint32_t lfoStep;
+  uint32_t lfoAm;
+  int lfoPm;
+
+  // Per-sample work values the connections point into.
+  int32_t c1, c2, m2, mem;
+  int32_t out[6];
+
+  SsgState ssg;
+  AdpcmAChannel adpcmA[6];
+  uint8_t adpcmATotalLevel;
+  uint32_t adpcmAStep;
+  AdpcmB adpcmB;
+
+  int32_t sumA[4];
+  int32_t sumB[4];
+
+};
+
+Chip chip = {};
+
+// The channels that sound (register channels 2, 3, 5 and 6).
+constexpr int kSounding[4] = {1, 2, 4, 5};
+constexpr int kSpecialChannel = 2;
+constexpr uint32_t kEnvTimerOverflow = 0x30000;
+constexpr int kGenerateChunk = 4096;   // keeps the SSG's unit counts inside 32 bits
+
+inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The sample ROMs, read in place: ADPCM-A plays from the "adpcm" region,
+// ADPCM-B from the board's second reference to it. Size 0 = no region.
+struct SampleRom {
+  const uint8_t *data;
+  uint32_t size;
+};
+
+inline SampleRom rom_of(const RomRegion &r) {
+  if (!r.data || r.size <= 0) return SampleRom{nullptr, 0};
+  return SampleRom{r.data, uint32_t(r.size)};
+}
+inline SampleRom rom_a() { return rom_of(tavril_roms.adpcm); }
+inline SampleRom rom_b() { return rom_of(tavril_roms.adpcmB); }
+
+// ---------------------------------------------------------------------------
+// Interrupt output and timers
+// ---------------------------------------------------------------------------
+
+void irq_after_set() {
+  if (chip.irqOutput == 0 && (chip.status & chip.irqMask) != 0) {
+    chip.irqOutput = 1;
+    ym2610_irq_handler(1);
+  }
+}
+
+void irq_after_clear() {
+  if (chip.irqOutput == 1 && (chip.status & chip.irqMask) == 0) {
+    chip.irqOutput = 0;
+    ym2610_irq_handler(0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// FM
+// ---------------------------------------------------------------------------
+
+Rate rate_at(int index) {
+  index = clampi(index, 0, 127);
+  return Rate{tables.rateShift[index], tables.rateSelect[index]};
+}
+
+Rate attack_rate_at(int index) {
+  if (index >= 94) return Rate{0, uint8_t(kRateRowFastest * 8)};
+  return rate_at(index);
+}
+
+void op_update_rates(Operator &op) {
+  op.attack = attack_rate_at(op.ar + op.ksr);
+  op.decay = rate_at(op.d1r + op.ksr);
+  op.sustain = rate_at(op.d2r + op.ksr);
+  op.release = rate_at(op.rr + op.ksr);
+}
+
+inline uint32_t op_increment(const Operator &op, uint32_t fc, int kc) {
+  return (uint32_t(tables.detune[op.detuneRow][kc]) + fc) * uint32_t(op.mul) >> 1;
+}
+
+void op_refresh(Operator &op, uint32_t fc, int kc, bool forceRates) {
+  op.increment = int32_t(op_increment(op, fc, kc));
+  const uint8_t ksr = uint8_t(kc >> op.ksShift);
+  if (ksr != op.ksr || forceRates) {
+    op.ksr = ksr;
+    op_update_rates(op);
+  }
+}
+
+void channel_refresh(int c, bool forceRates) {
+  Channel &ch = chip.ch[c];
+  if (c == kSpecialChannel && (chip.mode & 0xC0) != 0) {
+    op_refresh(ch.op[0], chip.specialFc[1], chip.specialKeyCode[1], forceRates);
+    op_refresh(ch.op[2], chip.specialFc[2], chip.specialKeyCode[2], forceRates);
+    op_refresh(ch.op[1], chip.specialFc[0], chip.specialKeyCode[0], forceRates);
+    op_refresh(ch.op[3], ch.fc, ch.keyCode, forceRates);
+  } else {
+    for (Operator &op : ch.op) op_refresh(op, ch.fc, ch.keyCode, forceRates);
+  }
+}
+
+inline void mark_refresh(Channel &ch) { ch.op[0].increment = -1; }
+
+void key_on(Operator &op) {
+  if (op.key) return;
+  op.key = 1;
+  op.phase = 0;
+  op.state = kAttack;
+}
+
+void key_off(Operator &op) {
+  if (!op.key) return;
+  op.key = 0;
+  if (op.state > kRelease) op.state = kRelease;
+}
+
+void set_connections(Channel &ch) {
+  int32_t *out = &chip.out[&ch - chip.ch];
+  int32_t *c1 = &chip.c1, *c2 = &chip.c2, *m2 = &chip.m2, *mem = &chip.mem;
+  switch (ch.algorithm & 7) {
+    case 0: ch.connect1 = c1; ch.connect3 = c2; ch.connect2 = mem; ch.connect4 = out; ch.memConnect = m2; break;
+    case 1: ch.connect1 = mem; ch.connect3 = c2; ch.connect2 = mem; ch.connect4 = out; ch.memConnect = m2; break;
+    case 2: ch.connect1 = c2; ch.connect3 = c2; ch.connect2 = mem; ch.connect4 = out; ch.memConnect = m2; break;
+    case 3: ch.connect1 = c1; ch.connect3 = c2; ch.connect2 = mem; ch.connect4 = out; ch.memConnect = c2; break;
+    case 4: ch.connect1 = c1; ch.connect3 = c2; ch.connect2 = out; ch.connect4 = out; ch.memConnect = mem; break;
+    case 5: ch.connect1 = nullptr; ch.connect3 = out; ch.connect2 = out; ch.connect4 = out; ch.memConnect = m2; break;
+    case 6: ch.connect1 = c1; ch.connect3 = out; ch.connect2 = out; ch.connect4 = out; ch.memConnect = mem; break;
+    default: ch.connect1 = out; ch.connect3 = out; ch.connect2 = out; ch.connect4 = out; ch.memConnect = mem; break;
+  }
+}
+
+void fm_key_register(uint8_t v) {
+  int c = v & 3;
+  if (c == 3) return;
+  if (v & 4) c += 3;
+  Channel &ch = chip.ch[c];
+  // Bits 4-7 key operators 1, 2, 3, 4 = register offsets +0, +8, +4, +0xC.
+  static constexpr int kOpOfBit[4] = {0, 2, 1, 3};
+  for (int b = 0; b < 4; ++b) {
+    Operator &op = ch.op[kOpOfBit[b]];
+    if (v & (0x10 << b)) key_on(op);
+    else key_off(op);
+  }
+}
+
+void fm_frequency(uint8_t latch, uint8_t value, uint32_t &fc, uint8_t &kc, uint32_t *blockFnum) {
+  const uint32_t fnum = (uint32_t(latch & 7) << 8) + value;
+  const uint32_t block = latch >> 3;
+  kc = uint8_t((block << 2) | kKeyCode[fnum >> 7]);
+  fc = uint32_t(tables.frequency[2 * fnum]) >> (7 - block);
+  if (blockFnum) *blockFnum = (block << 11) | fnum;
+}
+
+// Channel and operator registers 0x30-0xB6 of either port (r is 0x000-0x1FF).
+void fm_register(int r, uint8_t v) {
+  const int low = r & 0xFF;
+  if ((low & 3) == 3) return;
+  const int c = (low & 3) + ((r & 0x100) ? 3 : 0);
+  Channel &ch = chip.ch[c];
+  Operator &op = ch.op[(low >> 2) & 3];
+  switch (low & 0xF0) {
+    case 0x30:
+      op.mul = (v & 0x0F) ? (v & 0x0F) * 2 : 1;
+      op.detuneRow = (v >> 4) & 7;
+      mark_refresh(ch);
+      return;
+    case 0x40:
+      op.tl = (v & 0x7F) << 3;
+      return;
+    case 0x50: {
+      op.ar = (v & 0x1F) ? 32 + ((v & 0x1F) << 1) : 0;
+      const uint8_t ks = uint8_t(3 - (v >> 6));
+      if (ks != op.ksShift) {
+        op.ksShift = ks;
+        mark_refresh(ch);
+      }
+      // Always recompute the attack rate: the refresh only revisits the rates
+      // when the key-scaling offset changes, which would leave a new ar unused.
+      op.attack = attack_rate_at(op.ar + op.ksr);
+      return;
+    }
+    case 0x60:
+      op.d1r = (v & 0x1F) ? 32 + ((v & 0x1F) << 1) : 0;
+      op.amMask = (v & 0x80) ? ~0u : 0u;
+      op.decay = rate_at(op.d1r + op.ksr);
+      return;
+    case 0x70:
+      op.d2r = (v & 0x1F) ? 32 + ((v & 0x1F) << 1) : 0;
+      op.sustain = rate_at(op.d2r + op.ksr);
+      return;
+    case 0x80:
+      op.sl = (v >> 4) == 15 ? 992 : (v >> 4) * 32;
+      op.rr = 34 + ((v & 0x0F) << 2);
+      op.release = rate_at(op.rr + op.ksr);
+      return;
+    case 0x90:
+      op.ssg = v & 0x0F;
+      op.ssgState = uint8_t((v & 4) >> 1);
+      return;
+    case 0xA0: {
+      const int sel = low & 0x0C;
+      const int slot = low & 3;
+      if (sel == 0x00) {
+        fm_frequency(chip.freqHighLatch, v, ch.fc, ch.keyCode, &ch.blockFnum);
+        mark_refresh(ch);
+      } else if (sel == 0x04) {
+        chip.freqHighLatch = v & 0x3F;
+      } else if (!(r & 0x100)) {
+        if (sel == 0x08) {
+          fm_frequency(chip.specialFreqHighLatch, v, chip.specialFc[slot], chip.specialKeyCode[slot], nullptr);
+          mark_refresh(chip.ch[kSpecialChannel]);
+        } else {
+          chip.specialFreqHighLatch = v & 0x3F;
+        }
+      }
+      return;
+    }
+    case 0xB0:
+      if ((low & 0x0C) == 0x00) {
+        ch.algorithm = v & 7;
+        const int fb = (v >> 3) & 7;
+        ch.feedbackShift = uint8_t(fb ? fb + 6 : 0);
+        set_connections(ch);
+      } else if ((low & 0x0C) == 0x04) {
+        static constexpr uint8_t kAmShift[4] = {8, 3, 1, 0};
+        ch.pmDepth = (v & 7) * 32;
+        ch.amShift = kAmShift[(v >> 4) & 3];
+        chip.panLeft[c] = (v & 0x80) ? ~0u : 0u;
+        chip.panRight[c] = (v & 0x40) ? ~0u : 0u;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void fm_reset_channels() {
+  for (Channel &ch : chip.ch) {
+    ch.fc = 0;
+    for (Operator &op : ch.op) {
+      op.ssg = 0;
+      op.ssgState = 0;
+      op.state = kOff;
+      op.key = 0;
+      op.level = kEnvMax;
+      op.outLevel = kEnvMax;
+    }
+  }
+}
+
+// One envelope tick of one channel; false when all four operators were off.
+inline bool channel_envelope(Channel &ch, uint32_t t) {
+  int off = 0;
+  for (Operator &op : ch.op) {
+    uint8_t swap = 0;
+    switch (op.state) {
+      case kAttack:
+        if ((t & ((1u << op.attack.shift) - 1)) == 0) {
+          const int inc = tables.increment[op.attack.select + ((t >> op.attack.shift) & 7)];
+          op.level += ((~op.level) * inc) >> 4;
+          if (op.level <= 0) {
+            op.level = 0;
+            op.state = kDecay;
+          }
+        }
+        break;
+      case kDecay:
+        if ((t & ((1u << op.decay.shift) - 1)) == 0) {
+          const int inc = tables.increment[op.decay.select + ((t >> op.decay.shift) & 7)];
+          op.level += (op.ssg & 8) ? inc * 4 : inc;
+          if (op.level >= op.sl) op.state = kSustain;
+        }
+        break;
+      case kSustain:
+        if ((t & ((1u << op.sustain.shift) - 1)) == 0) {
+          const int inc = tables.increment[op.sustain.select + ((t >> op.sustain.shift) & 7)];
+          if (op.ssg & 8) {
+            op.level += 4 * inc;
+            if (op.level >= kEnvMax) {
+              op.level = kEnvMax;
+              if (op.ssg & 1) {
+                if (!(op.ssgState & 1)) swap = uint8_t((op.ssg & 2) | 1);
+              } else {
+                swap = op.ssg & 2;
+                op.state = kAttack;
+              }
+            }
+          } else {
+            op.level += inc;
+            if (op.level >= kEnvMax) op.level = kEnvMax;
+          }
+        }
+        break;
+      case kRelease:
+        if ((t & ((1u << op.release.shift) - 1)) == 0) {
+          op.level += tables.increment[op.release.select + ((t >> op.release.shift) & 7)];
+          if (op.level >= kEnvMax) {
+            op.level = kEnvMax;
+            op.state = kOff;
+          }
+        }
+        break;
+      default:
+        ++off;
+        break;
+    }
+    op.outLevel = op.tl + op.level;
+    if ((op.ssg & 8) && (op.ssgState & 2)) op.outLevel ^= kEnvMax;
+    op.ssgState ^= swap;
+  }
+  return off < 4;
+}
+
+inline int32_t op_calc(uint32_t phase, uint32_t env, int32_t pm) {
+  if (env >= uint32_t(kEnvQuiet)) return 0;
+  const uint32_t p = ((phase & 0xFFFF0000u) + uint32_t(pm) * 32768u) >> 16;
+  const uint32_t index = uint32_t(tables.logSine[p & 1023]) + (env << 3);
+  return index < uint32_t(kPowerSize) ? tables.power[index] : 0;
+}
+
+inline uint32_t op_env(const Operator &op, uint32_t am, uint8_t amShift) {
+  return uint32_t(op.outLevel) + (op.amMask & (am >> amShift));
+}
+
+inline void channel_output(Channel &ch) {
+  chip.c1 = chip.c2 = chip.m2 = chip.mem = 0;
+  *ch.memConnect = ch.memValue;
+  const uint32_t am = chip.lfoAm;
+
+  Operator &o1 = ch.op[0];
+  const int32_t s = ch.op1Out[0] + ch.op1Out[1];
+  ch.op1Out[0] = ch.op1Out[1];
+  if (ch.connect1) *ch.connect1 += ch.op1Out[0];
+  else chip.mem = chip.c1 = chip.c2 = ch.op1Out[0];
+  ch.op1Out[1] = 0;
+  uint32_t env = op_env(o1, am, ch.amShift);
+  if (env < uint32_t(kEnvQuiet)) {
+    const uint32_t fbk = ch.feedbackShift ? uint32_t(s) << ch.feedbackShift : 0u;
+    const uint32_t p = ((fbk + (o1.phase & 0xFFFF0000u)) >> 16) & 1023;
+    const uint32_t index = uint32_t(tables.logSine[p]) + (env << 3);
+    if (index < uint32_t(kPowerSize)) ch.op1Out[1] = tables.power[index];
+  }
+
+  *ch.connect3 += op_calc(ch.op[1].phase, op_env(ch.op[1], am, ch.amShift), chip.m2);
+  *ch.connect2 += op_calc(ch.op[2].phase, op_env(ch.op[2], am, ch.amShift), chip.c1);
+  *ch.connect4 += op_calc(ch.op[3].phase, op_env(ch.op[3], am, ch.amShift), chip.c2);
+  ch.memValue = chip.mem;
+
+  int32_t offset = 0;
+  if (ch.pmDepth != 0) offset = tables.pm[((ch.blockFnum >> 4) & 0x7F) * 256 + ch.pmDepth + chip.lfoPm];
+  if (offset == 0) {
+    for (Operator &op : ch.op) op.phase += uint32_t(op.increment);
+  } else {
+    const int32_t w = int32_t(ch.blockFnum * 2) + offset;
+    const int block = (w >> 12) & 7;
+    const int f = w & 0xFFF;
+    const int kc = (block << 2) | kKeyCode[f >> 8];
+    const uint32_t fc = uint32_t(tables.frequency[f]) >> (7 - block);
+    for (Operator &op : ch.op) op.phase += op_increment(op, fc, kc);
+  }
+}
+
+inline void lfo_step() {
+  if (chip.lfoStep == 0) {
+    chip.lfoAm = 0;
+    chip.lfoPm = 0;
+    return;
+  }
+  chip.lfoCounter += chip.lfoStep;
+  const uint32_t pos = (chip.lfoCounter >> 24) & 127;
+  chip.lfoAm = pos < 64 ? 2 * (pos & 63) : 2 * (63 - (pos & 63));
+  chip.lfoPm = int(pos >> 2);
+}
+
+// ---------------------------------------------------------------------------
+// SSG
+// ---------------------------------------------------------------------------
+
+void ssg_set_channel_volume(int c) {
+  SsgState &s = chip.ssg;
+  const uint8_t v = chip.regs[0x08 + c];
+  s.envelopeMode[c] = (v & 0x10) ? 1 : 0;
+  if (s.envelopeMode[c]) s.volume[c] = s.envelopeVolume;
+  else s.volume[c] = (v & 0x0F) ? tables.ssgVolume[2 * (v & 0x0F) + 1] : 0;
+}
+
+void ssg_envelope_volume_changed() {
+  SsgState &s = chip.ssg;
+  for (int c = 0; c < 3; ++c)
+    if (s.envelopeMode[c]) s.volume[c] = s.envelopeVolume;
+}
+
+void ssg_register(int r) {
+  SsgState &s = chip.ssg;
+  uint8_t *regs = chip.regs;
+  switch (r) {
+    case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: {
+      const int c = r >> 1;
+      regs[(c << 1) + 1] &= 0x0F;
+      const int raw = (regs[(c << 1) + 1] << 8) | regs[c << 1];
+      const int period = raw ? raw * s.step : s.step;
+      s.count[c] += period - s.period[c];
+      s.period[c] = period;
+      if (s.count[c] < 1) s.count[c] = 1;
+      return;
+    }
+    case 0x06: {
+      regs[6] &= 0x1F;
+      const int period = regs[6] ? regs[6] * s.step : s.step;
+      s.noiseCount += period - s.noisePeriod;
+      s.noisePeriod = period;
+      if (s.noiseCount < 1) s.noiseCount = 1;
+      return;
+    }
+    case 0x07:
+      return;
+    case 0x08: case 0x09: case 0x0A:
+      regs[r] &= 0x1F;
+      ssg_set_channel_volume(r - 0x08);
+      return;
+    case 0x0B: case 0x0C: {
+      const int raw = (regs[0x0C] << 8) | regs[0x0B];
+      const int period = raw ? raw * s.step : s.step / 2;
+      s.envelopeCount += period - s.envelopePeriod;
+      s.envelopePeriod = period;
+      if (s.envelopeCount < 1) s.envelopeCount = 1;
+      return;
+    }
+    case 0x0D: {
+      regs[0x0D] &= 0x0F;
+      const uint8_t v = regs[0x0D];
+      s.attack = (v & 4) ? 0x1F : 0;
+      if (!(v & 8)) {
+        s.hold = 1;
+        s.alternate = s.attack;
+      } else {
+        s.hold = v & 1;
+        s.alternate = (v >> 1) & 1;
+      }
+      s.envelopeCount = s.envelopePeriod;
+      s.envelopePosition = 31;
+      s.holding = 0;
+      s.envelopeVolume = tables.ssgVolume[31 ^ s.attack];
+      ssg_envelope_volume_changed();
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Clears the SSG's running state so a register replay rebuilds it from nothing.
+void ssg_clear_state() {
+  SsgState &s = chip.ssg;
+  const int step = s.step;
+  s = SsgState{};
+  s.step = step;
+  s.random = 1;
+  s.noiseOutput = 0xFF;
+}
+
+void ssg_reset() {
+  ssg_clear_state();
+  for (int r = 0; r <= 0x0D; ++r) {
+    chip.regs[r] = 0;
+    ssg_register(r);
+  }
+}
+
+uint8_t ssg_prepare(int n) {
+  SsgState &s = chip.ssg;
+  const int u = n * 0x8000;
+  const uint8_t r7 = chip.regs[7];
+  for (int c = 0; c < 3; ++c) {
+    if (r7 & (1 << c)) {
+      if (s.count[c] <= u) s.count[c] += u;
+      s.output[c] = 1;
+    } else if (chip.regs[0x08 + c] == 0) {
+      if (s.count[c] <= u) s.count[c] += u;
+    }
+  }
+  if ((r7 & 0x38) == 0x38 && s.noiseCount <= u) s.noiseCount += u;
+  return uint8_t(s.noiseOutput | r7);
+}
+
+inline int32_t ssg_sample(uint8_t &gate) {
+  SsgState &s = chip.ssg;
+  // Work on locals: the 8-bit outputs would otherwise alias every field.
+  int count[3] = {s.count[0], s.count[1], s.count[2]};
+  const int period[3] = {s.period[0], s.period[1], s.period[2]};
+  int output[3] = {s.output[0], s.output[1], s.output[2]};
+  int onTime[3] = {0, 0, 0};
+  int noiseCount = s.noiseCount;
+  int32_t random = s.random;
+  int noiseOutput = s.noiseOutput;
+  int g = gate;
+  const int r7 = chip.regs[7];
+  int left = 0x8000;
+  while (left > 0) {
+    const int next = noiseCount < left ? noiseCount : left;
+    for (int c = 0; c < 3; ++c) {
+      // The edges are the same with or without the gate; only a gated
+      // channel (noise off for it, or the noise high) counts its on-time.
+      int on = count[c] & -output[c];
+      count[c] -= next;
+      while (count[c] <= 0) {
+        count[c] += period[c];
+        if (count[c] > 0) {
+          output[c] ^= 1;
+          on += period[c] & -output[c];
+          break;
+        }
+        count[c] += period[c];
+        on += period[c];
+      }
+      on -= count[c] & -output[c];
+      onTime[c] += on & -((g >> (3 + c)) & 1);
+    }
+    noiseCount -= next;
+    if (noiseCount <= 0) {
+      noiseOutput ^= 0xFF & -(((random + 1) >> 1) & 1);
+      g = noiseOutput | r7;
+      random ^= 0x24000 & -(random & 1);
+      random >>= 1;
+      noiseCount += s.noisePeriod;
+    }
+    left -= next;
+  }
+  for (int c = 0; c < 3; ++c) {
+    s.count[c] = count[c];
+    s.output[c] = uint8_t(output[c]);
+  }
+  s.noiseCount = noiseCount;
+  s.random = random;
+  s.noiseOutput = uint8_t(noiseOutput);
+  gate = uint8_t(g);
+
+  if (!s.holding) {
+    s.envelopeCount -= 0x8000;
+    if (s.envelopeCount <= 0) {
+      do {
+        --s.envelopePosition;
+        s.envelopeCount += s.envelopePeriod;
+      } while (s.envelopeCount <= 0);
+      if (s.envelopePosition < 0) {
+        if (s.hold) {
+          if (s.alternate) s.attack ^= 0x1F;
+          s.holding = 1;
+          s.envelopePosition = 0;
+        } else {
+          if (s.alternate && (s.envelopePosition & 0x20)) s.attack ^= 0x1F;
+          s.envelopePosition &= 0x1F;
+        }
+      }
+      s.envelopeVolume = tables.ssgVolume[(s.attack ^ s.envelopePosition) & 31];
+      ssg_envelope_volume_changed();
+    }
+  }
+
+  // Three products of up to 2^30 each: summed in 64 bits.
+  const int64_t mix = int64_t(s.volume[2]) * onTime[2] + int64_t(s.volume[1]) * onTime[1] +
+                      int64_t(s.volume[0]) * onTime[0];
+  return int32_t(mix / 0x18000);
+}
+
+// ---------------------------------------------------------------------------
+// ADPCM-A
+// ---------------------------------------------------------------------------
+
+void adpcm_a_volume(AdpcmAChannel &a) {
+  const int level = a.instrumentLevel + chip.adpcmATotalLevel;
+  if (level < 63) {
+    a.volumeMul = uint8_t(15 - (level & 7));
+    a.volumeShift = uint8_t((level >> 3) + 1);
+  } else {
+    a.volumeMul = 0;
+    a.volumeShift = 0;
+  }
+  a.output = ((a.volumeMul * a.accumulator) >> a.volumeShift) & ~3;
+}
+
+void adpcm_a_register(int r, uint8_t v) {
+  const int c = r & 7;
+  switch (r & 0x1F8) {
+    case 0x100:
+      if (r == 0x100) {
+        for (int i = 0; i < 6; ++i) {
+          if (!(v & (1 << i))) continue;
+          AdpcmAChannel &a = chip.adpcmA[i];
+          if (v & 0x80) {
+            a.playing = 0;
+            continue;
+          }
+          a.step = chip.adpcmAStep;
+          a.counter = 0;
+          a.accumulator = 0;
+          a.stepIndex = 0;
+          a.address = a.start * 2;
+          a.output = 0;
+          a.playing = a.start < rom_a().size ? 1 : 0;
+        }
+      } else if (r == 0x101) {
+        chip.adpcmATotalLevel = uint8_t(~v & 0x3F);
+        for (AdpcmAChannel &a : chip.adpcmA) adpcm_a_volume(a);
+      }
+      return;
+    case 0x108:
+      if (c < 6) {
+        AdpcmAChannel &a = chip.adpcmA[c];
+        a.instrumentLevel = uint8_t(~v & 0x1F);
+        a.pan = (v >> 6) & 3;
+        adpcm_a_volume(a);
+      }
+      return;
+    case 0x110: case 0x118:
+      if (c < 6)
+        chip.adpcmA[c].start = ((uint32_t(chip.regs[0x118 + c]) << 8) | chip.regs[0x110 + c]) << 8;
+      return;
+    case 0x120: case 0x128:
+      if (c < 6)
+        chip.adpcmA[c].end = (((uint32_t(chip.regs[0x128 + c]) << 8) | chip.regs[0x120 + c]) << 8) + 0xFF;
+      return;
+    default:
+      return;
+  }
+}
+
+void adpcm_a_reset() {
+  for (int c = 0; c < 6; ++c) {
+    AdpcmAChannel &a = chip.adpcmA[c];
+    a = AdpcmAChannel{};
+    a.step = chip.adpcmAStep;
+    a.pan = 3;
+    a.flagMask = uint8_t(1 << c);
+  }
+  chip.adpcmATotalLevel = 0x3F;
+}
+
+inline void adpcm_a_stop_at_end(AdpcmAChannel &a) {
+  a.playing = 0;
+  chip.adpcmEndFlags |= a.flagMask;
+}
+
+inline void adpcm_a_output(AdpcmAChannel &a) {
+  a.counter += a.step;
+  if (a.counter >= 0x10000) {
+    const SampleRom rom = rom_a();
+    uint32_t k = a.counter >> 16;
+    a.counter &= 0xFFFF;
+    const uint32_t endNibble = (a.end & 0xFFFFF) * 2;
+    do {
+      // The end address, or the end of the loaded samples (an end below the
+      // start or past the region would otherwise never be met).
+      if ((a.address & 0x1FFFFF) == endNibble || (a.address >> 1) >= rom.size) {
+        adpcm_a_stop_at_end(a);
+        return;
+      }
+      int v;
+      if (!(a.address & 1)) {
+        a.data = rom.data[a.address >> 1];
+        v = a.data >> 4;
+      } else {
+        v = a.data & 0x0F;
+      }
+      ++a.address;
+      a.accumulator += tables.adpcmA[a.stepIndex + v];
+      a.accumulator = ((a.accumulator & 0xFFF) ^ 0x800) - 0x800;
+      a.stepIndex = clampi(a.stepIndex + kAdpcmAIndexChange[v & 7], 0, kAdpcmAStepMax);
+    } while (--k);
+    a.output = ((a.volumeMul * a.accumulator) >> a.volumeShift) & ~3;
+  }
+  chip.sumA[a.pan] += a.output;
+}
+
+// ---------------------------------------------------------------------------
+// ADPCM-B
+// ---------------------------------------------------------------------------
+
+void adpcm_b_register(int r, uint8_t v) {
+  AdpcmB &b = chip.adpcmB;
+  const uint8_t *regs = chip.regs;
+  switch (r) {
+    case 0x10:
+      b.portState = uint8_t((v & 0xF1) | 0x20);
+      if (v & 0x80) {
+        b.counter = 0;
+        b.accumulator = 0;
+        b.prevAccumulator = 0;
+        b.outputLevel = 0;
+        b.stepSize = 127;
+        b.data = 0;
+      }
+      b.address = b.start * 2;
+      if (const SampleRom rom = rom_b(); rom.size == 0) {
+        b.portState = 0;
+      } else {
+        if (b.end >= rom.size) b.end = rom.size - 1;
+        if (b.start >= rom.size) b.portState = 0;
+      }
+      if (b.portState & 1) b.portState = 0;
+      return;
+    case 0x11:
+      b.pan = (v >> 6) & 3;
+      b.control2 = v | 1;
+      return;
+    case 0x12: case 0x13:
+      b.start = ((uint32_t(regs[0x13]) << 8) | regs[0x12]) << 8;
+      return;
+    case 0x14: case 0x15:
+      b.end = (((uint32_t(regs[0x15]) << 8) | regs[0x14]) << 8) + 0xFF;
+      return;
+    case 0x19: case 0x1A:
+      b.deltaN = (regs[0x1A] << 8) | regs[0x19];
+      b.step = uint32_t(int(b.deltaN * chip.freqBase));
+      return;
+    case 0x1B: {
+      const int newVolume = ((0x800000 / 256) * v) / 32768;
+      if (b.volume != 0) b.outputLevel = int32_t(double(b.outputLevel) / b.volume * newVolume);
+      b.volume = newVolume;
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void adpcm_b_reset() {
+  AdpcmB &b = chip.adpcmB;
+  const uint8_t mask = b.endMask;
+  b = AdpcmB{};
+  b.endMask = mask;
+  b.control2 = 1;
+  b.stepSize = 127;
+  b.pan = 3;
+  b.portState = 0x20;
+}
+
+inline void adpcm_b_stop(AdpcmB &b) {
+  chip.adpcmEndFlags |= b.endMask;
+  b.portState = 0;
+  b.outputLevel = 0;
+  b.prevAccumulator = 0;
+}
+
+inline void adpcm_b_output() {
+  AdpcmB &b = chip.adpcmB;
+  b.counter += b.step;
+  if (b.counter >= 0x10000) {
+    const SampleRom rom = rom_b();
+    uint32_t k = b.counter >> 16;
+    b.counter &= 0xFFFF;
+    do {
+      if (b.address == b.end * 2) {
+        if (b.portState & 0x10) {
+          b.accumulator = 0;
+          b.prevAccumulator = 0;
+          b.stepSize = 127;
+          b.address = b.start * 2;
+        } else {
+          adpcm_b_stop(b);
+          return;
+        }
+      }
+      // Reads stay inside the loaded samples: past them the channel ends.
+      if ((b.address >> 1) >= rom.size) {
+        adpcm_b_stop(b);
+        return;
+      }
+      int v;
+      if (!(b.address & 1)) {
+        b.data = rom.data[b.address >> 1];
+        v = b.data >> 4;
+      } else {
+        v = b.data & 0x0F;
+      }
+      b.address = (b.address + 1) & 0x1FFFFFF;
+      b.prevAccumulator = b.accumulator;
+      b.accumulator = clampi(b.accumulator + (kAdpcmBMultiplier[v] * b.stepSize) / 8, -32768, 32767);
+      b.stepSize = clampi((kAdpcmBFactor[v] * b.stepSize) / 64, 127, 24576);
+    } while (--k);
+  }
+  const int64_t mixed =
+      (int64_t(0x10000 - b.counter) * b.prevAccumulator + int64_t(b.accumulator) * b.counter) >> 16;
+  b.outputLevel = int32_t(mixed * b.volume);
+  chip.sumB[b.pan] += b.outputLevel;
+}
+
+// ---------------------------------------------------------------------------
+// Timer control
+// ---------------------------------------------------------------------------
+
+void mode_write(uint8_t v) {
+  chip.mode = v;
+  if (v & 0x20) {
+    chip.status &= ~2;
+    irq_after_clear();
+  }
+  if (v & 0x10) {
+    chip.status &= ~1;
+    irq_after_clear();
+  }
+  if (v & 0x02) {
+    if (chip.timerBCount == 0) {
+      chip.timerBCount = (256 - chip.tb) << 4;
+      ym2610_set_timer(1, chip.timerBCount, chip.timerTick);
+    }
+  } else if (chip.timerBCount != 0) {
+    chip.timerBCount = 0;
+    ym2610_set_timer(1, 0, chip.timerTick);
+  }
+  if (v & 0x01) {
+    if (chip.timerACount == 0) {
+      chip.timerACount = 1024 - chip.ta;
+      ym2610_set_timer(0, chip.timerACount, chip.timerTick);
+    }
+  } else if (chip.timerACount != 0) {
+    chip.timerACount = 0;
+    ym2610_set_timer(0, 0, chip.timerTick);
+  }
+}
+
+void lfo_register(uint8_t v) {
+  chip.lfoStep = (v & 8) ? uint32_t(tables.lfoStep[v & 7]) : 0u;
+}
+
+void common_register(int a, uint8_t v) {
+  switch (a) {
+    case 0x22: lfo_register(v); return;
+    case 0x24: chip.ta = (chip.ta & 0x003) | (v << 2); return;
+    case 0x25: chip.ta = (chip.ta & 0x3FC) | (v & 3); return;
+    case 0x26: chip.tb = v; return;
+    case 0x27: mode_write(v); return;
+    case 0x28: fm_key_register(v); return;
+    default: return;
+  }
+}
+
+void end_flag_control(uint8_t v) {
+  for (int c = 0; c < 6; ++c) chip.adpcmA[c].flagMask = uint8_t(~v & (1 << c));
+  chip.adpcmB.endMask = uint8_t(~v & 0x80);
+}
+
+void rate_setup() {
+  chip.freqBase = chip.rate ? double(chip.clock) / chip.rate / 144.0 : 0.0;
+  chip.timerTick = 1.0 / (double(chip.clock) / 144.0);
+  build_tables(chip.freqBase);
+  chip.envTimerStep = uint32_t(int(chip.freqBase * 65536.0));
+  chip.ssg.step = int(double(chip.rate) * 32768.0 * 8.0 / 2000000.0);
+  chip.adpcmAStep = uint32_t(int(double(float(chip.freqBase) * 65536.0f) / 3.0));
+}
+
+// ---------------------------------------------------------------------------
+// Snapshot helpers
+// ---------------------------------------------------------------------------
+
+struct Writer {
+  uint8_t *p;
+  void u8(uint8_t v) { *p++ = v; }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) *p++ = uint8_t(v >> (8 * i));
+  }
+  void i32(int32_t v) { u32(uint32_t(v)); }
+  void f64(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i) *p++ = uint8_t(bits >> (8 * i));
+  }
+  void zero(int n) {
+    std::memset(p, 0, size_t(n));
+    p += n;
+  }
+};
+
+struct Reader {
+  const uint8_t *p;
+  uint8_t u8() { return *p++; }
+  uint32_t u32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(*p++) << (8 * i);
+    return v;
+  }
+  int32_t i32() { return int32_t(u32()); }
+  double f64() {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= uint64_t(*p++) << (8 * i);
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+  }
+  void skip(int n) { p += n; }
+};
+
+// The section's padding carries the running state that the register image
+// cannot rebuild (envelope and LFO clocks, the SSG's counters, the FM delay
+// values), so that playback continues exactly after a load. A section whose
+// padding is all zero (marker 0) loads with that state rebuilt from nothing.
+struct PadSpan {
+  int offset;
+  int length;
+};
+
+constexpr int kFmBase = 544;
+constexpr int kFmChannelBytes = 60;
+constexpr int kAdpcmABase = 924;
+constexpr int kAdpcmABytes = 24;
+constexpr uint8_t kContinuationMarker = 0xC5;
+
+constexpr int kContinuationBytes = 1 + 4 + 4 + 4 + 6 * 4 + 6 + 3 * 4 + 4 + 4 + 4 + 1 + 1 + 1 + 1;
+
+struct Pads {
+  PadSpan span[6 * 4 + 6 + 2];
+  int count;
+};
+
+constexpr Pads make_pads() {
+  Pads pads{};
+  int n = 0;
+  for (int c = 0; c < 6; ++c)
+    for (int o = 0; o < 4; ++o) pads.span[n++] = {kFmBase + c * kFmChannelBytes + 12 + o * 12 + 5, 3};
+  pads.span[n++] = {922, 2};
+  for (int c = 0; c < 6; ++c) pads.span[n++] = {kAdpcmABase + c * kAdpcmABytes + 2, 2};
+  pads.span[n++] = {1092, 4};
+  pads.count = n;
+  return pads;
+}
+
+constexpr Pads kPads = make_pads();
+
+constexpr int pad_capacity() {
+  int total = 0;
+  for (int i = 0; i < kPads.count; ++i) total += kPads.span[i].length;
+  return total;
+}
+static_assert(kContinuationBytes <= pad_capacity(), "the running state must fit the padding");
+
+void scatter(uint8_t *section, const uint8_t *bytes, int n) {
+  int k = 0;
+  for (int i = 0; i < kPads.count && k < n; ++i)
+    for (int j = 0; j < kPads.span[i].length && k < n; ++j) section[kPads.span[i].offset + j] = bytes[k++];
+}
+
+void gather(const uint8_t *section, uint8_t *bytes, int n) {
+  int k = 0;
+  for (int i = 0; i < kPads.count && k < n; ++i)
+    for (int j = 0; j < kPads.span[i].length && k < n; ++j) bytes[k++] = section[kPads.span[i].offset + j];
+}
+
+void write_continuation(uint8_t *section) {
+  uint8_t bytes[kContinuationBytes];
+  Writer w{bytes};
+  w.u8(kContinuationMarker);
+  w.u32(chip.envCounter);
+  w.u32(chip.envTimer);
+  w.u32(chip.lfoCounter);
+  for (const Channel &ch : chip.ch) w.i32(ch.memValue);
+  for (int c = 0; c < 6; c += 1) {
+    uint8_t packed = 0;
+    for (int o = 0; o < 4; ++o) packed |= uint8_t((chip.ch[c].op[o].ssgState & 3) << (2 * o));
+    w.u8(packed);
+  }
+  const SsgState &s = chip.ssg;
+  for (int c = 0; c < 3; ++c) w.i32(s.count[c]);
+  w.i32(s.noiseCount);
+  w.i32(s.random);
+  w.i32(s.envelopeCount);
+  w.u8(uint8_t(s.output[0] | (s.output[1] << 1) | (s.output[2] << 2) | (s.noiseOutput ? 8 : 0)));
+  w.u8(uint8_t(int8_t(s.envelopePosition)));
+  w.u8(s.attack);
+  w.u8(s.holding);
+  scatter(section, bytes, kContinuationBytes);
+}
+
+void read_continuation(const uint8_t *section) {
+  uint8_t bytes[kContinuationBytes];
+  gather(section, bytes, kContinuationBytes);
+  Reader r{bytes};
+  if (r.u8() != kContinuationMarker) return;
+  chip.envCounter = r.u32();
+  chip.envTimer = std::min<uint32_t>(r.u32(), kEnvTimerOverflow - 1);
+  chip.lfoCounter = r.u32();
+  for (Channel &ch : chip.ch) ch.memValue = clampi(r.i32(), -65536, 65536);
+  for (int c = 0; c < 6; ++c) {
+    const uint8_t packed = r.u8();
+    for (int o = 0; o < 4; ++o) chip.ch[c].op[o].ssgState = uint8_t((packed >> (2 * o)) & 3);
+  }
+  SsgState &s = chip.ssg;
+  for (int c = 0; c < 3; ++c) s.count[c] = clampi(r.i32(), 1, std::max(1, s.period[c] * 2));
+  s.noiseCount = clampi(r.i32(), 1, std::max(1, s.noisePeriod));
+  s.random = r.i32() & 0x1FFFF;
+  s.envelopeCount = clampi(r.i32(), 1, std::max(1, s.envelopePeriod));
+  const uint8_t outs = r.u8();
+  for (int c = 0; c < 3; ++c) s.output[c] = (outs >> c) & 1;
+  s.noiseOutput = (outs & 8) ? 0xFF : 0x00;
+  s.envelopePosition = clampi(int8_t(r.u8()), 0, 31);
+  s.attack = (r.u8() & 0x1F) ? 0x1F : 0;
+  s.holding = r.u8() ? 1 : 0;
+  s.envelopeVolume = tables.ssgVolume[(s.attack ^ s.envelopePosition) & 31];
+  ssg_envelope_volume_changed();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Public interface
+// ---------------------------------------------------------------------------
+
+void ym2610_init(int sampleRate) {
+  chip = Chip{};
+  chip.timerHandle[0] = chip.timerHandle[1] = -1;
+  chip.clock = YM2610_CLOCK;
+  chip.rate = sampleRate > 0 ? sampleRate : 0;
+  for (Channel &ch : chip.ch) set_connections(ch);
+  chip.adpcmB.endMask = 0x80;
+  ym2610_reset();
+}
+
+void ym2610_reset() {
+  rate_setup();
+  ssg_reset();
+  chip.irqMask = 3;
+  if ((chip.status & chip.irqMask) != 0) irq_after_set();
+  else irq_after_clear();
+  chip.busyUntil = 0.0;
+  mode_write(0x30);
+  chip.envCounter = 0;
+  chip.envTimer = 0;
+  chip.status = 0;
+  irq_after_clear();
+  fm_reset_channels();
+  chip.mode = 0;
+  chip.ta = 0;
+  chip.tb = 0;
+  chip.timerACount = 0;
+  chip.timerBCount = 0;
+  for (int r = 0xB6; r >= 0xB4; --r) {
+    fm_register(r, 0xC0);
+    fm_register(0x100 | r, 0xC0);
+  }
+  for (int r = 0xB2; r >= 0x30; --r) {
+    fm_register(r, 0);
+    fm_register(0x100 | r, 0);
+  }
+  adpcm_a_reset();
+  adpcm_b_reset();
+  chip.adpcmEndFlags = 0;
+}
+
+uint8_t ym2610_write(int port, uint8_t value) {
+  switch (port & 3) {
+    case 0:
+      chip.addressLatch = value;
+      chip.portB = 0;
+      break;
+    case 2:
+      chip.addressLatch = value;
+      chip.portB = 1;
+      break;
+    case 1: {
+      if (chip.portB) break;
+      const int a = chip.addressLatch;
+      chip.regs[a] = value;
+      if (a <= 0x0D) ssg_register(a);
+      else if (a < 0x10) {
+      } else if (a <= 0x1F) {
+        if (a == 0x1C) {
+          end_flag_control(value);
+          chip.adpcmEndFlags &= uint8_t(~value);
+        } else if (a <= 0x15 || (a >= 0x19 && a <= 0x1B)) {
+          adpcm_b_register(a, value);
+        }
+      } else if (a < 0x30) {
+        common_register(a, value);
+      } else {
+        fm_register(a, value);
+      }
+      break;
+    }
+    case 3: {
+      if (!chip.portB) break;
+      const int a = 0x100 | chip.addressLatch;
+      chip.regs[a] = value;
+      if (a < 0x130) adpcm_a_register(a, value);
+      else fm_register(a, value);
+      break;
+    }
+  }
+  return chip.irqOutput;
+}
+
+uint8_t ym2610_read(int port) {
+  switch (port & 3) {
+    case 0:
+      if (chip.busyUntil != 0.0 && chip.busyUntil > tavril_timers_clock())
+        return uint8_t((chip.status | 0x80) & 0x83);
+      chip.busyUntil = 0.0;
+      return chip.status & 0x83;
+    case 1:
+      if (chip.addressLatch < 0x0E) return chip.regs[chip.addressLatch];
+      return chip.addressLatch == 0xFF ? 1 : 0;
+    case 2:
+      return chip.adpcmEndFlags;
+    default:
+      return 0;
+  }
+}
+
+void ym2610_set_timer(int timer, int count, double tick) {
+  if (timer < 0 || timer > 1) return;
+  int &handle = chip.timerHandle[timer];
+  if (count == 0) {
+    if (handle >= 0) {
+      tavril_timer_stop(handle);
+      handle = -1;
+    }
+    return;
+  }
+  if (handle < 0) handle = tavril_timer_schedule(count * tick, timer);
+}
+
+void ym2610_timer_expired(int timer) {
+  if (timer < 0 || timer > 1) return;
+  chip.timerHandle[timer] = -1;
+  ym2610_timer_over(timer);
+}
+
+uint8_t ym2610_timer_over(int timer) {
+  if (timer) {
+    if (chip.mode & 0x08) {
+      chip.status |= 2;
+      irq_after_set();
+    }
+    chip.timerBCount = (256 - chip.tb) << 4;
+    ym2610_set_timer(1, chip.timerBCount, chip.timerTick);
+  } else {
+    if (chip.mode & 0x04) {
+      chip.status |= 1;
+      irq_after_set();
+    }
+    chip.timerACount = 1024 - chip.ta;
+    ym2610_set_timer(0, chip.timerACount, chip.timerTick);
+    if (chip.mode & 0x80) {
+      for (Operator &op : chip.ch[kSpecialChannel].op) key_on(op);
+    }
+  }
+  return chip.irqOutput;
+}
+
+void ym2610_set_adpcm_a_rom(const uint8_t *, size_t) {}
+void ym2610_set_adpcm_b_rom(const uint8_t *, size_t) {}
+
+void ym2610_forget_timers() { chip.timerHandle[0] = chip.timerHandle[1] = -1; }
+
+void ym2610_sync_timer_handles() {
+  for (int t = 0; t < 2; ++t) {
+    chip.timerHandle[t] = -1;
+    for (int s = 0; s < TAVRIL_TIMER_SLOTS; ++s) {
+      const EventTimer &slot = tavril_event_timers.slots[s];
+      if (slot.stopped == 0 && slot.param == t) {
+        chip.timerHandle[t] = s;
+        break;
+      }
+    }
+  }
+}
+
+namespace {
+
+void generate_chunk(int n, int16_t *out) {
+  for (int c = 0; c < 6; ++c)
+    if (chip.ch[c].op[0].increment == -1) channel_refresh(c, false);
+  uint8_t gate = ssg_prepare(n);
+  bool active[4] = {true, true, true, true};
+
+  for (int i = 0; i < n; ++i) {
+    lfo_step();
+    chip.envTimer += chip.envTimerStep;
+    chip.sumA[0] = chip.sumA[1] = chip.sumA[2] = chip.sumA[3] = 0;
+    chip.sumB[0] = chip.sumB[1] = chip.sumB[2] = chip.sumB[3] = 0;
+    for (int k = 0; k < 4; ++k) chip.out[kSounding[k]] = 0;
+
+    while (chip.envTimer >= kEnvTimerOverflow) {
+      chip.envTimer -= kEnvTimerOverflow;
+      ++chip.envCounter;
+      for (int k = 0; k < 4; ++k)
+        if (active[k]) active[k] = channel_envelope(chip.ch[kSounding[k]], chip.envCounter);
+    }
+    for (int k = 0; k < 4; ++k)
+      if (active[k]) channel_output(chip.ch[kSounding[k]]);
+
+    const int32_t ssg = ssg_sample(gate);
+    if (chip.adpcmB.portState & 0x80) adpcm_b_output();
+    for (AdpcmAChannel &a : chip.adpcmA)
+      if (a.playing) adpcm_a_output(a);
+
+    int32_t left = ((chip.sumB[2] + chip.sumB[3]) >> 9) + chip.sumA[2] + chip.sumA[3] + ssg;
+    int32_t right = ((chip.sumB[3] + chip.sumB[1]) >> 9) + chip.sumA[1] + chip.sumA[3] + ssg;
+    for (int k = 0; k < 4; ++k) {
+      const int c = kSounding[k];
+      if (!active[k]) continue;
+      left += int32_t(chip.panLeft[c] & uint32_t(chip.out[c] >> 1));
+      right += int32_t(chip.panRight[c] & uint32_t(chip.out[c] >> 1));
+    }
+    out[0] = int16_t(clampi(left * 2, -32768, 32767));
+    out[1] = int16_t(clampi(right * 2, -32768, 32767));
+    out += 2;
+  }
+}
+
+}  // namespace
+
+void ym2610_generate(int n, int16_t *out) {
+  if (n <= 0) {
+    generate_chunk(0, out);
+    return;
+  }
+  while (n > 0) {
+    const int part = std::min(n, kGenerateChunk);
+    generate_chunk(part, out);
+    out += 2 * part;
+    n -= part;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Snapshot section
+// ---------------------------------------------------------------------------
+
+void ym2610_save_state(uint8_t *&cursor) {
+  uint8_t *const section = cursor;
+  Writer w{cursor};
+  std::memcpy(w.p, chip.regs, 512);
+  w.p += 512;
+  w.f64(chip.busyUntil);
+  w.u8(chip.addressLatch);
+  w.u8(chip.irqOutput);
+  w.u8(chip.irqMask);
+  w.u8(chip.status);
+  w.i32(chip.mode);
+  w.u8(0);
+  w.u8(chip.freqHighLatch);
+  w.u8(chip.tb);
+  w.u8(chip.adpcmB.portState);
+  w.i32(chip.ta);
+  w.i32(chip.timerACount);
+  w.i32(chip.timerBCount);
+  for (const Channel &ch : chip.ch) {
+    w.i32(ch.op1Out[0]);
+    w.i32(ch.op1Out[1]);
+    w.u32(ch.fc);
+    for (const Operator &op : ch.op) {
+      w.u32(op.phase);
+      w.u8(op.state);
+      w.zero(3);
+      w.i32(op.level);
+    }
+  }
+  for (uint32_t fc : chip.specialFc) w.u32(fc);
+  w.u8(chip.specialFreqHighLatch);
+  for (uint8_t kc : chip.specialKeyCode) w.u8(kc);
+  w.u8(chip.portB);
+  w.u8(chip.adpcmEndFlags);
+  w.zero(2);
+  for (const AdpcmAChannel &a : chip.adpcmA) {
+    w.u8(a.playing);
+    w.u8(a.data);
+    w.zero(2);
+    w.u32(a.address);
+    w.u32(a.counter);
+    w.i32(a.accumulator);
+    w.i32(a.stepIndex);
+    w.i32(a.output);
+  }
+  const AdpcmB &b = chip.adpcmB;
+  w.u32(b.address);
+  w.u32(b.counter);
+  w.i32(b.accumulator);
+  w.i32(b.prevAccumulator);
+  w.i32(b.stepSize);
+  w.i32(b.outputLevel);
+  w.zero(4);
+  write_continuation(section);
+  cursor = w.p;
+}
+
+void ym2610_load_state(const uint8_t *&cursor) {
+  const uint8_t *const section = cursor;
+  Reader r{cursor};
+  std::memcpy(chip.regs, r.p, 512);
+  r.skip(512);
+  const double busy = r.f64();
+  chip.busyUntil = (busy == busy) ? busy : 0.0;   // a NaN never reads as busy
+  chip.addressLatch = r.u8();
+  chip.irqOutput = r.u8() ? 1 : 0;
+  chip.irqMask = r.u8();
+  chip.status = r.u8() & 3;
+  chip.mode = r.i32() & 0xFF;
+  r.skip(1);
+  chip.freqHighLatch = r.u8() & 0x3F;
+  chip.tb = r.u8();
+  const uint8_t portState = r.u8();
+  chip.ta = r.i32() & 0x3FF;
+  chip.timerACount = clampi(r.i32(), 0, 1024);
+  chip.timerBCount = clampi(r.i32(), 0, 256 * 16);
+  const uint32_t maxFc = uint32_t(tables.frequency[4095]);
+  for (Channel &ch : chip.ch) {
+    ch.op1Out[0] = clampi(r.i32(), -8168, 8168);
+    ch.op1Out[1] = clampi(r.i32(), -8168, 8168);
+    ch.fc = std::min(r.u32(), maxFc);
+    for (Operator &op : ch.op) {
+      op.phase = r.u32();
+      op.state = std::min<uint8_t>(r.u8(), kAttack);
+      r.skip(3);
+      op.level = clampi(r.i32(), 0, kEnvMax);
+    }
+  }
+  for (uint32_t &fc : chip.specialFc) fc = std::min(r.u32(), maxFc);
+  chip.specialFreqHighLatch = r.u8() & 0x3F;
+  for (uint8_t &kc : chip.specialKeyCode) kc = r.u8() & 31;
+  chip.portB = r.u8() ? 1 : 0;
+  chip.adpcmEndFlags = r.u8() & 0xBF;
+  r.skip(2);
+  for (AdpcmAChannel &a : chip.adpcmA) {
+    a.playing = r.u8() ? 1 : 0;
+    a.data = r.u8();
+    r.skip(2);
+    a.address = r.u32();
+    a.counter = r.u32() & 0xFFFF;
+    a.accumulator = ((r.i32() & 0xFFF) ^ 0x800) - 0x800;
+    a.stepIndex = clampi(r.i32(), 0, kAdpcmAStepMax) & ~15;
+    a.output = r.i32();
+  }
+  AdpcmB &b = chip.adpcmB;
+  b.address = r.u32() & 0x1FFFFFF;
+  b.counter = r.u32() & 0xFFFF;
+  b.accumulator = clampi(r.i32(), -32768, 32767);
+  b.prevAccumulator = clampi(r.i32(), -32768, 32767);
+  b.stepSize = clampi(r.i32(), 127, 24576);
+  b.outputLevel = clampi(r.i32(), -32768 * 255, 32767 * 255);
+  r.skip(4);
+  cursor = r.p;
+
+  // Rebuild what the section does not hold from the loaded registers.
+  ssg_clear_state();
+  for (int a = 0; a <= 0x0D; ++a) ssg_register(a);
+
+  for (int a = 0x30; a <= 0xB6; ++a) {
+    if ((a & 3) == 3 || (a >= 0xA0 && a <= 0xAF)) continue;
+    fm_register(a, chip.regs[a]);
+    fm_register(a | 0x100, chip.regs[a | 0x100]);
+  }
+  for (int c = 0; c < 6; ++c) {
+    // Key codes and block/F-number words come from the channel's frequency
+    // registers; fc stays as loaded.
+    Channel &ch = chip.ch[c];
+    const int base = (c < 3 ? 0 : 0x100) + (c % 3);
+    uint32_t fcUnused;
+    fm_frequency(chip.regs[base + 0xA4] & 0x3F, chip.regs[base + 0xA0], fcUnused, ch.keyCode, &ch.blockFnum);
+    for (Operator &op : ch.op) {
+      op.key = op.state >= kSustain ? 1 : 0;
+      op.outLevel = op.tl + op.level;
+    }
+  }
+  lfo_register(chip.regs[0x22]);
+  chip.lfoCounter = 0;
+  chip.envCounter = 0;
+  chip.envTimer = 0;
+  for (Channel &ch : chip.ch) ch.memValue = 0;
+
+  end_flag_control(chip.regs[0x1C]);
+  adpcm_a_register(0x101, chip.regs[0x101]);
+  for (int c = 0; c < 6; ++c) {
+    for (int a : {0x108, 0x110, 0x118, 0x120, 0x128}) adpcm_a_register(a + c, chip.regs[a + c]);
+  }
+  for (AdpcmAChannel &a : chip.adpcmA) a.step = chip.adpcmAStep;
+  b.portState = portState;
+  b.volume = 0;
+  for (int a = 0x11; a <= 0x1F; ++a) adpcm_b_register(a, chip.regs[a]);
+  if (const SampleRom rom = rom_b(); (b.address >> 1) < rom.size) b.data = rom.data[b.address >> 1];
+
+  read_continuation(section);
+  for (Channel &ch : chip.ch)
+    for (Operator &op : ch.op) {
+      op.outLevel = op.tl + op.level;
+      if ((op.ssg & 8) && (op.ssgState & 2)) op.outLevel ^= kEnvMax;
+    }
+  for (int c = 0; c < 6; ++c) channel_refresh(c, true);
+  ym2610_sync_timer_handles();
+}
+
+void ym2610_load_state(uint8_t *&cursor) {
+  const uint8_t *c = cursor;
+  ym2610_load_state(c);
+  cursor += c - cursor;
+}
+
+uint8_t ym2610_register(int address) { return chip.regs[address & 0x1FF]; }
+
+uint8_t ym2610_irq_output() { return chip.irqOutput; }

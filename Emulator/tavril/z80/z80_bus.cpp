@@ -1,0 +1,173 @@
+// The Z80's state, memory image, bank windows, machine reset and snapshot
+// section.
+
+#include <cstring>
+
+#include "Emulator/tavril/z80/z80_core.h"
+
+Z80State z80_state;
+uint8_t z80_image[Z80_IMAGE_SIZE];
+int32_t z80_icount;
+uint8_t z80_fast_forward_off;
+uint16_t z80_bank_regs[4];
+
+namespace {
+
+const uint8_t *g_rom = nullptr;
+size_t g_rom_size = 0;
+
+// Bytes of the image that the sound program region fills at reset: the fixed
+// area and the four windows. Above it is the work RAM.
+constexpr uint32_t kRomImageEnd = 0xF800;
+
+// What an address with no region byte behind it reads.
+constexpr uint8_t kNoRom = 0xFF;
+
+struct Window {
+  uint16_t base;
+  uint32_t size;
+  uint8_t mask;
+};
+constexpr Window kWindows[4] = {
+  {0x8000, 0x4000, 0x0F},
+  {0xC000, 0x2000, 0x1F},
+  {0xE000, 0x1000, 0x3F},
+  {0xF000, 0x0800, 0x7F},
+};
+
+// Copies size bytes of the region from offset to the image at base; the part
+// the region does not reach reads kNoRom.
+void copy_from_rom(uint32_t base, size_t offset, size_t size) {
+  size_t n = 0;
+  if (g_rom != nullptr && offset < g_rom_size) n = g_rom_size - offset < size ? g_rom_size - offset : size;
+  if (n != 0) std::memcpy(z80_image + base, g_rom + offset, n);
+  if (n < size) std::memset(z80_image + base + n, kNoRom, size - n);
+}
+
+// The image below the work RAM as the machine reset leaves it.
+void copy_reset_image() { copy_from_rom(0, 0, kRomImageEnd); }
+
+void put32(uint8_t *&c, uint32_t v) {
+  c[0] = static_cast<uint8_t>(v);
+  c[1] = static_cast<uint8_t>(v >> 8);
+  c[2] = static_cast<uint8_t>(v >> 16);
+  c[3] = static_cast<uint8_t>(v >> 24);
+  c += 4;
+}
+
+uint32_t get32(const uint8_t *&c) {
+  const uint32_t v = c[0] | (c[1] << 8) | (c[2] << 16) | (static_cast<uint32_t>(c[3]) << 24);
+  c += 4;
+  return v;
+}
+
+}  // namespace
+
+void z80_set_rom(const uint8_t *data, size_t size) {
+  g_rom = size != 0 ? data : nullptr;
+  g_rom_size = data != nullptr ? size : 0;
+}
+
+const uint8_t *z80_rom_data() { return g_rom; }
+size_t z80_rom_size() { return g_rom_size; }
+
+int32_t z80_default_irq_ack(int) { return 0; }
+
+void z80_set_bank_window(int window, uint16_t port) {
+  if (window < 0 || window > 3) return;
+  z80_bank_regs[window] = port;
+  const Window &w = kWindows[window];
+  const size_t offset = static_cast<size_t>((port >> 8) & w.mask) * w.size;
+  // A bank that starts beyond the region leaves the window as it is; one that
+  // runs past its end is filled up to the region's end.
+  if (offset < g_rom_size) copy_from_rom(w.base, offset, w.size);
+}
+
+void z80_machine_reset() {
+  z80_reset();
+  z80_bank_regs[0] = 0x8000;
+  z80_bank_regs[1] = 0xC000;
+  z80_bank_regs[2] = 0xE000;
+  z80_bank_regs[3] = 0xF000;
+  copy_reset_image();
+  z80_state = Z80State{};
+  z80_state.AF = 0x0040;
+  z80_state.IX = 0xFFFF;
+  z80_state.IY = 0xFFFF;
+  z80_state.irq_callback = z80_default_irq_ack;
+}
+
+void z80_save_state(uint8_t *&cursor) {
+  const Z80State &z = z80_state;
+  std::memcpy(cursor, z80_image + kRomImageEnd, 0x800);
+  cursor += 0x800;
+  put32(cursor, z.PC);
+  put32(cursor, z.SP);
+  put32(cursor, static_cast<uint32_t>(z.AF >> 8) << 24);
+  put32(cursor, z.AF & 0xFF);
+  put32(cursor, static_cast<uint32_t>(z.BC) << 16);
+  put32(cursor, static_cast<uint32_t>(z.DE) << 16);
+  put32(cursor, static_cast<uint32_t>(z.HL) << 16);
+  put32(cursor, static_cast<uint32_t>(z.IX) << 16);
+  put32(cursor, static_cast<uint32_t>(z.IY) << 16);
+  put32(cursor, static_cast<uint32_t>(z.I) << 16);
+  put32(cursor, static_cast<uint32_t>(z.AF2 >> 8) << 24);
+  put32(cursor, z.AF2 & 0xFF);
+  put32(cursor, static_cast<uint32_t>(z.BC2) << 16);
+  put32(cursor, static_cast<uint32_t>(z.DE2) << 16);
+  put32(cursor, static_cast<uint32_t>(z.HL2) << 16);
+  *cursor++ = z.irq_state;
+  *cursor++ = static_cast<uint8_t>((z.IFF1 & 1) | ((z.IFF2 & 1) << 1) | ((z.halt & 1) << 2));
+  *cursor++ = z.IM;
+  *cursor++ = 0;
+  put32(cursor, 0);
+  put32(cursor, 0);
+}
+
+void z80_load_state(const uint8_t *&cursor) {
+  Z80State &z = z80_state;
+  std::memcpy(z80_image + kRomImageEnd, cursor, 0x800);
+  cursor += 0x800;
+  z.PC = static_cast<uint16_t>(get32(cursor));
+  z.SP = static_cast<uint16_t>(get32(cursor));
+  uint32_t hi = get32(cursor);
+  z.AF = static_cast<uint16_t>(((hi >> 16) & 0xFF00) | (get32(cursor) & 0xFFFF));
+  z.BC = static_cast<uint16_t>(get32(cursor) >> 16);
+  z.DE = static_cast<uint16_t>(get32(cursor) >> 16);
+  z.HL = static_cast<uint16_t>(get32(cursor) >> 16);
+  z.IX = static_cast<uint16_t>(get32(cursor) >> 16);
+  z.IY = static_cast<uint16_t>(get32(cursor) >> 16);
+  z.I = static_cast<uint8_t>(get32(cursor) >> 16);
+  hi = get32(cursor);
+  z.AF2 = static_cast<uint16_t>(((hi >> 16) & 0xFF00) | (get32(cursor) & 0xFFFF));
+  z.BC2 = static_cast<uint16_t>(get32(cursor) >> 16);
+  z.DE2 = static_cast<uint16_t>(get32(cursor) >> 16);
+  z.HL2 = static_cast<uint16_t>(get32(cursor) >> 16);
+  // The line state is restored as it was saved; nothing is accepted here:
+  // the saved machine either took its interrupt already or was waiting for
+  // an EI or RETN, which it will execute after the load.
+  z.irq_state = *cursor++;
+  const uint8_t bits = *cursor++;
+  z.IFF1 = bits & 1;
+  z.IFF2 = (bits >> 1) & 1;
+  z.halt = (bits >> 2) & 1;
+  z.IM = *cursor++;
+  cursor += 1 + 4 + 4;  // reserved
+  // What the section does not carry starts from fixed values, so that every
+  // machine that loads the same section runs the same.
+  z.R = 0;
+  z.r2 = 0;
+  z.nmi_state = 0;
+  z.irq_cycles = 0;
+  if (z.irq_callback == nullptr) z.irq_callback = z80_default_irq_ack;
+  // The image below the work RAM is the reset image with the saved banks
+  // mapped, whatever the previous machine had written into it.
+  copy_reset_image();
+  for (int w = 0; w < 4; ++w) z80_set_bank_window(w, z80_bank_regs[w]);
+}
+
+void z80_load_state(uint8_t *&cursor) {
+  const uint8_t *c = cursor;
+  z80_load_state(c);
+  cursor += c - cursor;
+}

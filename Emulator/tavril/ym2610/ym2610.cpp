@@ -168,6 +168,7 @@ constexpr int kSounding[4] = {1, 2, 4, 5};
 constexpr int kSpecialChannel = 2;
 constexpr uint32_t kEnvTimerOverflow = 0x30000;
 constexpr int kGenerateChunk = 4096;   // keeps the SSG's unit counts inside 32 bits
+constexpr int kMaxRate = 192000;
 
 inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -1158,7 +1159,8 @@ void ym2610_init(int sampleRate) {
   chip = Chip{};
   chip.timerHandle[0] = chip.timerHandle[1] = -1;
   chip.clock = YM2610_CLOCK;
-  chip.rate = sampleRate > 0 ? sampleRate : 0;
+  // Rates above this would overflow the SSG's unit counts.
+  chip.rate = clampi(sampleRate, 0, kMaxRate);
   for (Channel &ch : chip.ch) set_connections(ch);
   chip.adpcmB.endMask = 0x80;
   ym2610_reset();
@@ -1359,6 +1361,11 @@ void generate_chunk(int n, int16_t *out) {
 }  // namespace
 
 void ym2610_generate(int n, int16_t *out) {
+  if (chip.rate == 0) {
+    // No output rate, no time: silence (the SSG would never reach an edge).
+    for (int i = 0; i < 2 * n; ++i) out[i] = 0;
+    return;
+  }
   if (n <= 0) {
     generate_chunk(0, out);
     return;

@@ -52,10 +52,9 @@ TEST(DemoRun, BootsTheDemoSetWithTheBlockingBootCommandAndRunsIt) {
     GTEST_SKIP() << "the demo ROM set is built with the target demo_romset";
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(kDemoFolder);
-  tavril_title_hooks = nullptr;  // the demo runs without this title's hooks
 
   GameManager &gm = GameManager::getInstance();
-  EmulatorBootCmd::post(new TavrilEmulator());
+  EmulatorBootCmd::post(new TavrilEmulator(nullptr));  // the demo runs without this title's hooks
   // The blocking post returned after the set was loaded and its first frame call ran.
   EXPECT_TRUE(gm.booted.load());
   EXPECT_STREQ(tavril_config.setName, "brkvey");

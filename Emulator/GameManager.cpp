@@ -16,6 +16,7 @@
 #include "Emulator/NetSession.h"
 #include "Emulator/OnlineService.h"
 #include "Emulator/ResourcePaths.h"
+#include "Emulator/picture/DisplayRecords.h"
 #include "platform/cocos/EngineSeam.h"
 
 namespace {
@@ -105,7 +106,11 @@ GameManager &GameManager::getInstance() {
 
 GameManager::GameManager() {
   frameBuffer = new FrameBuffer<unsigned short>(1);
-  productId = 7;
+  // Start-up sets the build values before it creates this object; the record's
+  // own defaults stand for the screen sizes when nobody has set them.
+  const int profileProduct = PlatformProfile::getInstance().productId;
+  productId = profileProduct ? profileProduct : 7;
+  ScreenSizes::getInstance();
   netSession = &NetSession::getInstance();
   inputRecordSize = 10;
   playState = 1;

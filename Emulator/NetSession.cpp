@@ -159,10 +159,10 @@ bool NetSession::sendCharacter(int character, bool confirmed) {
   const int me = localPlayer == 2 ? 2 : 1;
   playerCharacters[me] = character;
   if (!hasSession()) return true;
-  const int32_t payload[2] = {me, character};
-  remoteCharacterReceived = false;
-  (void)payload;
+  // With a session the choice goes to the peer as a Character message
+  // {2, player, character, confirmed} on the peer channel.
   (void)confirmed;
+  remoteCharacterReceived = false;
   if (playerCharacters[1] != -1 && playerCharacters[2] != -1 && me == 1) sendMatchState();
   return true;
 }

@@ -187,12 +187,13 @@ TEST_F(VideoControllerTest, EachFrameDrawsFromLineTwenty) {
   tavril_video.dueLine = 30;
   EXPECT_EQ(runFrame(), std::vector<int>{30});
   EXPECT_EQ(fake_render_calls, (std::vector<FakeRenderCall>{{0, 10, 0}, {10, 255, 1}}));
-  // A match below line 243 draws up to 243 only; a frame without a match
-  // draws everything at its end.
+  // A match below line 243 draws up to 243 only, and the end of the frame
+  // goes on from row 224 so that no visible row is left undrawn; a frame
+  // without a match draws everything at its end.
   fake_render_calls.clear();
   tavril_video.dueLine = 250;
   runFrame();
-  EXPECT_EQ(fake_render_calls, (std::vector<FakeRenderCall>{{0, 223, 0}, {230, 255, 1}}));
+  EXPECT_EQ(fake_render_calls, (std::vector<FakeRenderCall>{{0, 223, 0}, {224, 255, 1}}));
   fake_render_calls.clear();
   runFrame();
   EXPECT_EQ(fake_render_calls, (std::vector<FakeRenderCall>{{0, 255, 1}}));

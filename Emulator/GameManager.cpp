@@ -187,7 +187,9 @@ void GameManager::threadMain(GameManager *self) {
       self->pumpOnlineService();
     }
     if (self->quit_) break;
+    self->inRunPhase_ = true;
     self->runPhase();
+    self->inRunPhase_ = false;
   }
   self->threadExited_ = true;
 }
@@ -346,6 +348,12 @@ void GameManager::startStage(int stage, int character1, int character2, int diff
   if (!emulator) {
     std::fprintf(stderr, "GameManager::startStage: no ROM set booted\n");
     return;
+  }
+  // The stage start writes the board's memory from this thread: a pause made
+  // just before must have taken effect, so that no frame runs meanwhile.
+  if (!onEmulatorThread() && paused && inRunPhase_) {
+    CommandQueue::postAndWait(nullptr);
+    while (inRunPhase_) std::this_thread::yield();  // it is leaving: at most the rest of one loop
   }
   runMode = 2;
   emulator->startStage(stage, character1, character2, difficulty, option, frameDelay);

@@ -351,7 +351,7 @@ void GameManager::startStage(int stage, int character1, int character2, int diff
   }
   // The stage start writes the board's memory from this thread: a pause made
   // just before must have taken effect, so that no frame runs meanwhile.
-  if (!onEmulatorThread() && paused && inRunPhase_) {
+  if (!onEmulatorThread() && threadRunning() && !quit_ && paused && inRunPhase_) {
     CommandQueue::postAndWait(nullptr);
     while (inRunPhase_) std::this_thread::yield();  // it is leaving: at most the rest of one loop
   }

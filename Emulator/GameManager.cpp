@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Emulator/AudioSystem.h"
 #include "Emulator/EmuCommand.h"
 #include "Emulator/EmuEvent.h"
 #include "Emulator/EmulatorBase.h"
@@ -15,6 +16,7 @@
 #include "Emulator/InputRecorder.h"
 #include "Emulator/NetSession.h"
 #include "Emulator/OnlineService.h"
+#include "Emulator/P2PChannel.h"
 #include "Emulator/ResourcePaths.h"
 #include "Emulator/picture/DisplayRecords.h"
 #include "platform/cocos/EngineSeam.h"
@@ -120,6 +122,12 @@ GameManager::GameManager() {
   scanlineMode = std::clamp(engine::services().getIntegerForKey("scanlinesID", 0), 0, 2);
   frameDelay = 1;
   pthread_mutex_init(&inputLock, nullptr);
+  // Every process-wide object the thread uses exists before it starts, so it
+  // is destroyed only after this object, whose destruction joins the thread.
+  audioSystem();
+  audioLock();
+  P2PChannel::getInstance();
+  engine::services();
   thread_ = std::thread(&GameManager::threadMain, this);
   threadStarted_ = true;
 }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Emulator/EmuEvent.h"
 #include "Emulator/EmulatorBase.h"
 #include "Emulator/GameManager.h"
+#include "Emulator/P2PChannel.h"
+#include "platform/ggpo/GGPOSession.h"
 
 std::atomic<bool> peerStarted{false};
 std::atomic<bool> sessionRunning{false};
@@ -20,6 +23,34 @@ std::atomic<int> matchStage{0};
 std::atomic<int> matchDifficulty{0};
 std::atomic<int> matchCredits{0};
 std::atomic<int> startOption{0};
+
+namespace {
+
+// The rollback layer's transport over the peer channel: rollback messages go
+// out tagged "ggpo", unreliable; incoming ones come from the channel's
+// receive step. Each send builds its packet in its own buffer.
+class PeerTransport final : public Udp {
+ public:
+  void sendPacket(const uint8_t *message, int length, int destinationKey) override {
+    if (!message || length < 0 || length > P2PChannel::kMaxPacket - P2PChannel::kTagBytes) return;
+    uint8_t packet[P2PChannel::kMaxPacket];
+    std::memcpy(packet, "ggpo", 4);
+    std::memcpy(packet + 4, message, static_cast<size_t>(length));
+    const int result = P2PChannel::getInstance().sendUnreliable(packet, length + 4);
+    ggpoLog("sent packet length %d to %d (ret:%d).\n", length, destinationKey, result);
+  }
+  bool pollPackets(Callbacks &sink) override {
+    NetSession::getInstance().receivePackets(sink);
+    return true;
+  }
+};
+
+PeerTransport &peerTransport() {
+  static PeerTransport transport;
+  return transport;
+}
+
+}  // namespace
 
 NetSession &NetSession::getInstance() {
   static NetSession instance;
@@ -88,19 +119,41 @@ void NetSession::startGuest() {
 
 void NetSession::createSession() {
   std::lock_guard<std::recursive_mutex> lock(sessionLock);
+  deleteSession();  // a second start never leaks the first session
   inputSize = recordSize();
   deleteDeferred = false;
+  // Whatever still waits on the channel belongs to an earlier match.
+  P2PChannel::getInstance().discardWaiting();
+
+  GGPOSessionCallbacks callbacks;
+  callbacks.beginGame = [](const char *) { return true; };
+  callbacks.saveGameState = &NetSession::onSaveGameState;
+  callbacks.loadGameState = &NetSession::onLoadGameState;
+  callbacks.logGameState = [](char *, unsigned char *, int) { return true; };
+  callbacks.freeBuffer = &NetSession::onFreeBuffer;
+  callbacks.advanceFrame = &NetSession::onAdvanceFrame;
+  callbacks.onEvent = &NetSession::onSessionEvent;
+  GGPOSession *created = ggpoCreatePeerToPeer(callbacks, "brkvey", 2, inputSize, &peerTransport());
+  if (!created) return;
+
   localPlayer = requestedPlayer.load() >= 2 ? 2 : 1;
+  const int remotePlayer = localPlayer == 1 ? 2 : 1;
+  created->addPlayer({16, GGPO_PLAYERTYPE_LOCAL, localPlayer, 0}, &localHandle);
+  created->addPlayer({16, GGPO_PLAYERTYPE_REMOTE, remotePlayer, kRemoteEndpointKey}, &remoteHandle);
   frameDelay = GameManager::getInstance().frameDelay;
-  // This build links no rollback backend, so no session comes into being and
-  // the match never becomes ready; the waiting indicator stays up.
-  std::fputs("NetSession: no rollback backend in this build\n", stderr);
+  created->setFrameDelay(localHandle, frameDelay);
+  created->setDisconnectTimeout(300000);
+  created->setDisconnectNotifyStart(5000);
+  session = created;
+  EmulatorConnectEvent::post(localPlayer);
 }
 
 void NetSession::deleteSession() {
-  // Caller holds sessionLock. Without a backend there is never a session.
+  // Caller holds sessionLock.
+  GGPOSession *old = session;
   session = nullptr;
   deleteDeferred = false;
+  delete old;
 }
 
 void NetSession::endSession(bool showPeerLost, bool deferDelete) {
@@ -130,45 +183,81 @@ void NetSession::endSession(bool showPeerLost, bool deferDelete) {
 void NetSession::idle() {
   std::lock_guard<std::recursive_mutex> lock(sessionLock);
   if (!session) return;
+  session->idle(0);
   if (deleteDeferred) deleteSession();
 }
 
 bool NetSession::addLocalInput(const uint8_t *record, int playerIndex) {
   std::lock_guard<std::recursive_mutex> lock(sessionLock);
+  if (!record || playerIndex < 0 || playerIndex > 1) return false;
   if (!session) {
-    if (playerIndex < 0 || playerIndex > 1 || !record) return false;
     std::memcpy(offlineInputs[playerIndex], record, static_cast<size_t>(std::clamp(inputSize, 0, kMaxInputSize)));
     return true;
   }
-  return playerIndex != 0;  // only this machine's record goes to the session
+  if (playerIndex != 0) return true;  // only this machine's record goes to the session
+  return session->addLocalInput(localHandle, record, inputSize) == GGPO_OK;
 }
 
 bool NetSession::synchronizeInput(uint8_t *out) {
   std::lock_guard<std::recursive_mutex> lock(sessionLock);
   if (!out) return false;
+  const int n = std::clamp(inputSize, 0, kMaxInputSize);
   if (!session) {
-    const size_t n = static_cast<size_t>(std::clamp(inputSize, 0, kMaxInputSize));
-    std::memcpy(out, offlineInputs[0], n);
-    std::memcpy(out + n, offlineInputs[1], n);
+    std::memcpy(out, offlineInputs[0], static_cast<size_t>(n));
+    std::memcpy(out + n, offlineInputs[1], static_cast<size_t>(n));
     return true;
   }
-  return false;
+  int disconnectFlags = 0;
+  return session->synchronizeInput(out, 2 * n, &disconnectFlags) == GGPO_OK;
 }
+
+void NetSession::frameAdvanced() {
+  std::lock_guard<std::recursive_mutex> lock(sessionLock);
+  if (session) session->advanceFrame();
+}
+
+namespace {
+
+void putInt32(uint8_t *p, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  p[0] = static_cast<uint8_t>(u);
+  p[1] = static_cast<uint8_t>(u >> 8);
+  p[2] = static_cast<uint8_t>(u >> 16);
+  p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+int32_t getInt32(const uint8_t *p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
 
 bool NetSession::sendCharacter(int character, bool confirmed) {
   const int me = localPlayer == 2 ? 2 : 1;
   playerCharacters[me] = character;
   if (!hasSession()) return true;
-  const int32_t payload[2] = {me, character};
+  uint8_t message[13];
+  putInt32(message, static_cast<int32_t>(ControlMessageType::Character));
+  putInt32(message + 4, me);
+  putInt32(message + 8, character);
+  message[12] = confirmed ? 1 : 0;
   remoteCharacterReceived = false;
-  (void)payload;
-  (void)confirmed;
+  P2PChannel::getInstance().sendReliable(message, sizeof message);
   if (playerCharacters[1] != -1 && playerCharacters[2] != -1 && me == 1) sendMatchState();
   return true;
 }
 
 void NetSession::sendMatchState() {
   if (!hasSession()) return;
+  static constexpr int kCapacity = 4096;
+  uint8_t message[kCapacity] = {};
+  putInt32(message, static_cast<int32_t>(ControlMessageType::MatchState));
+  uint8_t *cursor = message + 4;
+  if (EmulatorBase *emulator = GameManager::getInstance().emulator) emulator->saveMatchState(&cursor);
+  const long length = cursor - message;
+  if (length > kCapacity) std::exit(-1);
+  P2PChannel::getInstance().sendReliable(message, static_cast<int>(length));
   matchReady = true;
   EmulatorShowWaitEvent::postHide();
 }
@@ -179,15 +268,148 @@ void NetSession::sendResume() {
   if (peerPaused && localPlayer == 1) EmulatorShowWaitEvent::postShow();
 }
 
-void NetSession::sendControlMessage(ControlMessageType, const int32_t *, int) {
-  // Control messages travel on the peer channel of a running session; with
-  // no session there is nobody to tell.
+void NetSession::sendControlMessage(ControlMessageType type, const int32_t *payload, int payloadCount) {
   if (!hasSession()) return;
+  payloadCount = std::clamp(payloadCount, 0, 2);
+  uint8_t message[12];
+  putInt32(message, static_cast<int32_t>(type));
+  for (int i = 0; i < payloadCount; ++i) putInt32(message + 4 + 4 * i, payload[i]);
+  P2PChannel::getInstance().sendReliable(message, 4 + 4 * payloadCount);
 }
 
-void NetSession::onControlMessage(const uint8_t *) {}
+void NetSession::receiveControlMessage(const uint8_t *message, int length) {
+  const bool gameStarted = GameManager::getInstance().runMode == 2;
+  if (!controlMessageAcceptable(message, length, localPlayer, gameStarted)) return;
+  onControlMessage(message);
+}
 
-void NetSession::frameAdvanced() {
-  std::lock_guard<std::recursive_mutex> lock(sessionLock);
-  if (!session) return;
+void NetSession::onControlMessage(const uint8_t *m) {
+  const auto type = static_cast<ControlMessageType>(getInt32(m));
+  switch (type) {
+    case ControlMessageType::MatchState: {
+      uint8_t *cursor = const_cast<uint8_t *>(m + 4);
+      if (EmulatorBase *emulator = GameManager::getInstance().emulator) emulator->loadMatchState(&cursor);
+      matchReady = true;
+      EmulatorShowWaitEvent::postHide();
+      break;
+    }
+    case ControlMessageType::Stage:
+      matchStage = getInt32(m + 4);
+      break;
+    case ControlMessageType::Character: {
+      const int player = getInt32(m + 4);
+      if (player != 1 && player != 2) break;
+      playerCharacters[player] = getInt32(m + 8);
+      playerConfirmed[player] = m[12] != 0;
+      remoteCharacterReceived = true;
+      std::printf("character selection received (%i, %i)\n", player, playerCharacters[player].load());
+      if (playerCharacters[1] != -1 && playerCharacters[2] != -1 && localPlayer == 1) sendMatchState();
+      break;
+    }
+    case ControlMessageType::PeerPaused:
+      peerPaused = true;
+      if (!(GameManager::getInstance().paused && localPlayer == 1)) EmulatorShowWaitEvent::postShow();
+      break;
+    case ControlMessageType::PeerResumed:
+      peerPaused = false;
+      if (!connectionInterrupted) EmulatorShowWaitEvent::postHide();
+      break;
+    case ControlMessageType::Difficulty:
+      matchDifficulty = getInt32(m + 4);
+      break;
+    case ControlMessageType::PeerStarted:
+      peerStarted = true;
+      break;
+    case ControlMessageType::Credits:
+      matchCredits = getInt32(m + 4);
+      break;
+    case ControlMessageType::StageOption:
+      startOption = getInt32(m + 4);
+      break;
+    case ControlMessageType::FirstValue:
+    case ControlMessageType::SpareValue:
+      break;
+  }
+}
+
+void NetSession::receivePackets(Udp::Callbacks &sink) {
+  int total = 0;
+  const uint8_t *records = P2PChannel::getInstance().receive(&total);
+  int at = 0;
+  while (at + 2 <= total) {
+    const int length = records[at] | records[at + 1] << 8;
+    if (at + 2 + length > total) break;
+    sink.onMsg(kRemoteEndpointKey, records + at + 2, length);
+    at += 2 + length;
+  }
+}
+
+// ---------------------------------------------------------------- rollback callbacks
+
+namespace {
+
+constexpr int kPoolSize = 10;
+uint8_t *stateBuffers[kPoolSize] = {};
+bool stateBufferUsed[kPoolSize] = {};
+
+}  // namespace
+
+bool NetSession::onSaveGameState(unsigned char **buffer, int *length, int *, int) {
+  EmulatorBase *emulator = GameManager::getInstance().emulator;
+  if (!emulator || !buffer || !length) return false;
+  const int size = emulator->stateSize();
+  for (int i = 0; i < kPoolSize; ++i) {
+    if (!stateBuffers[i]) stateBuffers[i] = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(size)));
+    if (!stateBuffers[i]) return false;
+    if (stateBufferUsed[i]) continue;
+    if (reinterpret_cast<uintptr_t>(stateBuffers[i]) % 8 != 0) std::exit(-1);
+    stateBufferUsed[i] = true;
+    size_t written = static_cast<size_t>(size);
+    const bool ok = emulator->saveState(stateBuffers[i], &written, false);
+    *buffer = stateBuffers[i];
+    *length = static_cast<int>(written);
+    return ok;
+  }
+  return false;
+}
+
+bool NetSession::onLoadGameState(unsigned char *buffer, int length) {
+  EmulatorBase *emulator = GameManager::getInstance().emulator;
+  return emulator && buffer && length > 0 && emulator->loadState(buffer, static_cast<size_t>(length), false);
+}
+
+void NetSession::onFreeBuffer(void *buffer) {
+  for (int i = 0; i < kPoolSize; ++i)
+    if (stateBuffers[i] == buffer) stateBufferUsed[i] = false;
+}
+
+bool NetSession::onAdvanceFrame(int) {
+  GameManager::getInstance().advanceFrame();
+  return true;
+}
+
+bool NetSession::onSessionEvent(GGPOEvent *event) {
+  if (!event) return true;
+  switch (event->code) {
+    case GGPO_EVENTCODE_RUNNING:
+      sessionRunning = true;
+      break;
+    case GGPO_EVENTCODE_DISCONNECTED_FROM_PEER:
+      getInstance().endSession(true, true);
+      break;
+    case GGPO_EVENTCODE_TIMESYNC:
+      GameManager::getInstance().waitFrames = event->framesAhead - 1;
+      break;
+    case GGPO_EVENTCODE_CONNECTION_INTERRUPTED:
+      connectionInterrupted = true;
+      EmulatorShowWaitEvent::postShow();
+      break;
+    case GGPO_EVENTCODE_CONNECTION_RESUMED:
+      connectionInterrupted = false;
+      if (!peerPaused) EmulatorShowWaitEvent::postHide();
+      break;
+    default:
+      break;
+  }
+  return true;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/ggpo/Udp.h"
+
 class GGPOSession;
 
 // Types of the control messages the two machines of an online match exchange.
@@ -17,6 +19,8 @@ enum class ControlMessageType : int32_t {
   PeerStarted = 6,
   FirstValue = 7,
   Credits = 8,
+  SpareValue = 9,
+  StageOption = 10,
 };
 
 // The online-match session and the match setup both machines agree on before
@@ -39,6 +43,14 @@ class NetSession {
   void sendMatchState();
   void sendResume();
   void onControlMessage(const uint8_t *message);
+
+  // A control message as it arrived from the peer: checked, then handled by
+  // onControlMessage, or dropped.
+  void receiveControlMessage(const uint8_t *message, int length);
+
+  // The transport's receive step: every rollback message received on the
+  // peer channel goes to sink under the remote player's endpoint key.
+  void receivePackets(Udp::Callbacks &sink);
 
   // Tells a running session that the emulator finished a frame (under the lock).
   void frameAdvanced();
@@ -76,7 +88,17 @@ class NetSession {
 
   void deleteSession();
   static int recordSize();  // GameManager's input record size, bounded
+
+  // Rollback callbacks: the snapshot pool, the re-simulated frame, events.
+  static bool onSaveGameState(unsigned char **buffer, int *length, int *checksum, int frame);
+  static bool onLoadGameState(unsigned char *buffer, int length);
+  static void onFreeBuffer(void *buffer);
+  static bool onAdvanceFrame(int flags);
+  static bool onSessionEvent(struct GGPOEvent *event);
 };
+
+// The endpoint key under which the remote player's messages arrive.
+constexpr int kRemoteEndpointKey = 2;
 
 // The match state flags and setup: process-wide, shared by the UI and the
 // emulator thread without a lock.

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Emulator/AudioSystem.h"
+#include "Emulator/BrakkaVeyHooks.h"
 #include "Emulator/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
@@ -41,6 +42,8 @@ constexpr struct {
 
 }  // namespace
 
+TavrilEmulator::TavrilEmulator() : hooks_(&brkvey_title_hooks) {}
+
 void TavrilEmulator::pauseAudio() { audioSystem().pauseIfRunning(); }
 
 void TavrilEmulator::resetAudio() {
@@ -62,6 +65,7 @@ bool TavrilEmulator::isAudioBufferFull() { return audioSystem().isBufferFull(); 
 void TavrilEmulator::clearInput() { std::memset(&tavril_player_inputs, 0, sizeof tavril_player_inputs); }
 
 void TavrilEmulator::loadGame(const char *setName, int sampleRate) {
+  tavril_title_hooks = hooks_;
   tavril_machine_init(setName, sampleRate);
   tavril_run_frame(false, false);  // the first frame call of the process starts the audio stream
 }

@@ -2,10 +2,16 @@
 
 #include "Emulator/EmulatorBase.h"
 
-// The emulator interface over the arcade board and this title's hook table.
-// It keeps no state of its own: the board's state is process-wide.
+struct TitleHooks;
+
+// The emulator interface over the arcade board and a title's hook table
+// (this title's by default; null runs the board without hooks). Apart from the
+// table it keeps no state of its own: the board's state is process-wide.
 class TavrilEmulator : public EmulatorBase {
  public:
+  TavrilEmulator();
+  explicit TavrilEmulator(const TitleHooks *hooks) : hooks_(hooks) {}
+
   static constexpr int kWidth = 304;
   static constexpr int kHeight = 224;
   static constexpr unsigned kGlRgb = 0x1907;
@@ -54,4 +60,7 @@ class TavrilEmulator : public EmulatorBase {
   void resetHook(int player, uint8_t kind) override;
   bool hasAutofireHook() const override { return true; }
   bool applyAutofire(uint32_t *, int *, int) override { return false; }
+
+ private:
+  const TitleHooks *hooks_;
 };

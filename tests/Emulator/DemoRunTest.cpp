@@ -17,6 +17,7 @@
 #include "Emulator/TavrilEmulator.h"
 #include "Emulator/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
+#include "Emulator/tavril/board/RomSet.h"
 #include "support/TestCommands.h"
 
 namespace {
@@ -52,14 +53,26 @@ TEST(DemoRun, BootsTheDemoSetWithTheBlockingBootCommandAndRunsIt) {
     GTEST_SKIP() << "the demo ROM set is built with the target demo_romset";
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(kDemoFolder);
-  tavril_title_hooks = nullptr;  // the demo runs without this title's hooks
 
   GameManager &gm = GameManager::getInstance();
-  EmulatorBootCmd::post(new TavrilEmulator());
+  EmulatorBootCmd::post(new TavrilEmulator(nullptr));  // the demo runs without this title's hooks
   // The blocking post returned after the set was loaded and its first frame call ran.
   EXPECT_TRUE(gm.booted.load());
   EXPECT_STREQ(tavril_config.setName, "brkvey");
   EXPECT_TRUE(audioSystem().streamOpen.load());
+  // The boot's one frame call was the process's first: it started the audio
+  // stream and ran no emulated line.
+  EXPECT_EQ(workRamWord(0x100000), 0);
+
+  // The ROM extras are read again between frames; the second sample
+  // reference follows the new data.
+  const int32_t adpcmSize = tavril_roms.adpcm.size;
+  const int32_t tilesSize = tavril_roms.tiles.size;
+  runOnEmulatorThread([&] { gm.emulator->reloadRomExtras(); });
+  EXPECT_EQ(tavril_roms.adpcm.size, adpcmSize);
+  EXPECT_EQ(tavril_roms.tiles.size, tilesSize);
+  EXPECT_EQ(tavril_roms.adpcmB.data, tavril_roms.adpcm.data);
+  EXPECT_EQ(tavril_roms.adpcmB.size, tavril_roms.adpcm.size);
 
   {
     DeviceDrain device;

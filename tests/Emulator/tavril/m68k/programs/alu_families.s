@@ -7,10 +7,10 @@
 
         .text
         .org    0
-        .long   0x00008000              | supervisor stack
-        .long   start
+origin: .long   0x00008000              | supervisor stack
+        .long   start - origin          | (differences: the object is not linked)
         .org    0x14
-        .long   zero_divide             | vector 5
+        .long   zero_divide - origin    | vector 5
 
 | Store a long register and the status register after it.
         .macro  put reg

@@ -1,0 +1,247 @@
+// The peer channel's framing and the control messages, bytes in and state out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Emulator/NetSession.h"
+#include "Emulator/P2PChannel.h"
+#include "platform/galaxy/GalaxyApi.h"
+#include "platform/ggpo/Udp.h"
+
+namespace {
+
+using galaxy::api::GalaxyID;
+
+constexpr uint64_t kPeer = 0x1100000000000002ull;
+constexpr uint64_t kStranger = 0x1100000000000099ull;
+
+struct FakeNetworking final : galaxy::api::INetworking {
+  struct Packet {
+    uint64_t sender;
+    std::vector<uint8_t> bytes;
+  };
+  std::deque<Packet> waiting;
+  std::vector<std::pair<std::vector<uint8_t>, bool>> sent;  // bytes, reliable
+
+  bool IsP2PPacketAvailable(uint32_t *outSize, uint8_t) override {
+    if (waiting.empty()) return false;
+    *outSize = static_cast<uint32_t>(waiting.front().bytes.size());
+    return true;
+  }
+  bool ReadP2PPacket(void *destination, uint32_t destinationSize, uint32_t *outSize, GalaxyID &sender,
+                     uint8_t) override {
+    if (waiting.empty()) return false;
+    Packet p = std::move(waiting.front());
+    waiting.pop_front();
+    const uint32_t n = std::min<uint32_t>(destinationSize, static_cast<uint32_t>(p.bytes.size()));
+    std::memcpy(destination, p.bytes.data(), n);
+    *outSize = n;
+    sender = GalaxyID(p.sender);
+    return true;
+  }
+  bool SendP2PPacket(const GalaxyID &, const void *data, uint32_t dataSize, galaxy::api::P2PSendType type,
+                     uint8_t) override {
+    const auto *b = static_cast<const uint8_t *>(data);
+    sent.push_back({std::vector<uint8_t>(b, b + dataSize), type == galaxy::api::P2P_SEND_RELIABLE});
+    return true;
+  }
+
+  void push(std::vector<uint8_t> bytes, uint64_t sender = kPeer) { waiting.push_back({sender, std::move(bytes)}); }
+};
+
+std::vector<uint8_t> bytesOf(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<uint8_t> control(int32_t type, std::initializer_list<int32_t> ints = {}, int extraByte = -1) {
+  std::vector<uint8_t> m;
+  auto put = [&](int32_t v) {
+    for (int i = 0; i < 4; ++i) m.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  };
+  put(type);
+  for (int32_t v : ints) put(v);
+  if (extraByte >= 0) m.push_back(static_cast<uint8_t>(extraByte));
+  return m;
+}
+
+// A clock state as the chip holds it after reset.
+std::vector<uint8_t> clockState() {
+  const int32_t f[20] = {0, 0, 0, 0x04, 1, 0x99, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> s;
+  for (int32_t v : f)
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  return s;
+}
+
+struct Records final : Udp::Callbacks {
+  std::vector<std::vector<uint8_t>> messages;
+  void onMsg(int key, const uint8_t *data, int length) override {
+    EXPECT_EQ(key, kRemoteEndpointKey);
+    messages.emplace_back(data, data + length);
+  }
+};
+
+class PeerChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    P2PChannel::setNetworkingForTesting(&net);
+    P2PChannel::getInstance().peerId = kPeer;
+    NetSession::getInstance().localPlayer = 1;
+    playerCharacters[1] = playerCharacters[2] = -1;
+    matchStage = matchDifficulty = -1;
+  }
+  void TearDown() override {
+    P2PChannel::getInstance().close();
+    P2PChannel::setNetworkingForTesting(nullptr);
+  }
+  Records pump() {
+    Records r;
+    NetSession::getInstance().receivePackets(r);
+    return r;
+  }
+  FakeNetworking net;
+};
+
+TEST_F(PeerChannel, RollbackPacketsBecomeRecordsAndTheRestIsSorted) {
+  net.push(bytesOf("ggpo"));                 // empty message
+  net.push(bytesOf("ggpoABC"));              // three bytes
+  net.push(bytesOf("gg"));                   // too short: dropped
+  net.push(bytesOf("ggpoXYZ"), kStranger);   // not our peer: dropped
+  net.push(bytesOf("QUIT"));                 // upper case: a control type far above 10, dropped
+  net.push(control(1, {3}));                 // Stage 3
+  Records r = pump();
+  ASSERT_EQ(r.messages.size(), 2u);
+  EXPECT_TRUE(r.messages[0].empty());
+  EXPECT_EQ(r.messages[1], bytesOf("ABC"));
+  EXPECT_EQ(matchStage, 3);
+  EXPECT_EQ(P2PChannel::getInstance().peerId, kPeer);
+  EXPECT_TRUE(net.waiting.empty());
+}
+
+TEST_F(PeerChannel, QuitClosesTheChannelAndDropsTheRestOfThePoll) {
+  net.push(bytesOf("ggpo1"));
+  net.push(bytesOf("quit, and more"));  // only the first four bytes count
+  net.push(bytesOf("ggpo2"));
+  Records r = pump();
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0], bytesOf("1"));
+  EXPECT_EQ(P2PChannel::getInstance().peerId, 0u);
+}
+
+TEST_F(PeerChannel, OversizedPacketIsDiscardedInsteadOfStallingTheChannel) {
+  net.push(std::vector<uint8_t>(70000, 'g'));
+  net.push(bytesOf("ggpoOK"));
+  Records r = pump();
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0], bytesOf("OK"));
+}
+
+TEST_F(PeerChannel, RecordBufferFillsThenResumesOnTheNextPoll) {
+  std::vector<uint8_t> big = bytesOf("ggpo");
+  big.resize(4000, 7);
+  for (int i = 0; i < 20; ++i) net.push(big);  // 20 x 3998 bytes of records: more than 65536
+  Records first = pump();
+  EXPECT_EQ(first.messages.size(), 16u);  // 16 x (2 + 3996) fit, the 17th does not
+  EXPECT_EQ(net.waiting.size(), 4u);
+  Records second = pump();
+  EXPECT_EQ(second.messages.size(), 4u);
+}
+
+TEST_F(PeerChannel, SendsCheckPeerAndLength) {
+  P2PChannel &c = P2PChannel::getInstance();
+  EXPECT_EQ(c.sendReliable("abcd", 4), 1);
+  EXPECT_EQ(c.sendUnreliable("abcd", 0), 0);
+  std::vector<uint8_t> tooLong(P2PChannel::kMaxPacket + 1);
+  EXPECT_EQ(c.sendReliable(tooLong.data(), static_cast<int>(tooLong.size())), 0);
+  c.peerId = 0;
+  EXPECT_EQ(c.sendReliable("abcd", 4), 0);
+  ASSERT_EQ(net.sent.size(), 1u);
+  EXPECT_TRUE(net.sent[0].second);
+}
+
+struct ControlCase {
+  const char *name;
+  std::vector<uint8_t> message;
+  int localPlayer;
+  bool accepted;
+};
+
+TEST(ControlMessages, AcceptOnlyWhatThePeerMaySay) {
+  std::vector<uint8_t> matchState = control(0);
+  const std::vector<uint8_t> clock = clockState();
+  matchState.insert(matchState.end(), clock.begin(), clock.end());
+  std::vector<uint8_t> badClock = matchState;
+  badClock[4] = 0x5A;  // seconds 0x5A is not BCD
+  std::vector<uint8_t> shortMatchState(matchState.begin(), matchState.end() - 1);
+
+  const ControlCase cases[] = {
+      {"negative type", control(-1, {0}), 2, false},
+      {"type above 10", control(11, {0}), 2, false},
+      {"shorter than its type", control(1), 2, false},
+      {"stage -1", control(1, {-1}), 2, true},
+      {"stage 4", control(1, {4}), 2, true},
+      {"stage 5", control(1, {5}), 2, false},
+      {"difficulty 3", control(5, {3}), 2, true},
+      {"difficulty -2", control(5, {-2}), 2, false},
+      {"character of the peer", control(2, {1, 3}, 1), 2, true},
+      {"character -1", control(2, {1, -1}, 0), 2, true},
+      {"character 4", control(2, {1, 4}, 0), 2, false},
+      {"character of player 3", control(2, {3, 0}, 0), 2, false},
+      {"character for our own player", control(2, {2, 0}, 0), 2, false},
+      {"character without its flag byte", control(2, {1, 0}), 2, false},
+      {"match state to the guest", matchState, 2, true},
+      {"match state to the host", matchState, 1, false},
+      {"match state with a bad clock", badClock, 2, false},
+      {"match state cut short", shortMatchState, 2, false},
+      {"peer paused", control(3), 1, true},
+      {"credits", control(8, {99}), 1, true},
+      {"stage option", control(10, {2}), 1, true},
+  };
+  for (const ControlCase &c : cases) {
+    EXPECT_EQ(controlMessageAcceptable(c.message.data(), static_cast<int>(c.message.size()), c.localPlayer, false),
+              c.accepted)
+        << c.name;
+  }
+  EXPECT_FALSE(controlMessageAcceptable(matchState.data(), static_cast<int>(matchState.size()), 2, true))
+      << "no clock state once the game runs";
+}
+
+TEST_F(PeerChannel, ControlMessagesChangeTheMatchSetup) {
+  NetSession::getInstance().localPlayer = 2;
+  net.push(control(5, {2}));
+  net.push(control(2, {1, 3}, 1));
+  net.push(control(2, {2, 1}, 1));  // claims to be us: dropped
+  net.push(control(8, {12}));
+  net.push(control(6));
+  pump();
+  EXPECT_EQ(matchDifficulty, 2);
+  EXPECT_EQ(playerCharacters[1], 3);
+  EXPECT_TRUE(playerConfirmed[1]);
+  EXPECT_EQ(playerCharacters[2], -1);
+  EXPECT_EQ(matchCredits, 12);
+  EXPECT_TRUE(peerStarted);
+  EXPECT_TRUE(NetSession::getInstance().remoteCharacterReceived);
+}
+
+TEST_F(PeerChannel, StaleQuitOfAnEarlierMatchDoesNotEndTheNextOne) {
+  net.push(bytesOf("quit"));
+  net.push(bytesOf("ggpo-old"));
+  NetSession &s = NetSession::getInstance();
+  requestedPlayer = 1;
+  s.startHost();
+  ASSERT_TRUE(s.hasSession());
+  EXPECT_TRUE(net.waiting.empty()) << "what waited belonged to the earlier match";
+  s.idle();
+  EXPECT_TRUE(s.hasSession());
+  EXPECT_EQ(P2PChannel::getInstance().peerId, kPeer);
+  // A quit now ends this match: the session goes at the next idle.
+  net.push(bytesOf("quit"));
+  s.idle();
+  s.idle();
+  EXPECT_FALSE(s.hasSession());
+  EXPECT_EQ(P2PChannel::getInstance().peerId, 0u);
+  s.startSinglePlayer();
+}
+
+}  // namespace

@@ -23,11 +23,10 @@ inline bool startDemoOnTheEmulatorThread() {
     return false;
   }
   std::filesystem::current_path(folder);
-  tavril_title_hooks = nullptr;  // the demo runs without this title's hooks
   EXPECT_EQ(&audioSystem(), static_cast<AudioSystem<short> *>(&mixerAudioSystem()));
 
   GameManager &gm = GameManager::getInstance();
-  EmulatorBootCmd::post(new TavrilEmulator());
+  EmulatorBootCmd::post(new TavrilEmulator(nullptr));  // the demo runs without the title's hooks
   EXPECT_TRUE(gm.booted.load());
   EXPECT_TRUE(mixerAudioSystem().isDeviceOpen());
   EmulatorStartSinglePlayerCmd::post();

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "Emulator/P2PChannel.h"
 #include "platform/galaxy/GalaxyApi.h"
 #include "platform/ggpo/Udp.h"
+#include "tests/Emulator/online/FakeNetworking.h"
 
 namespace {
 
@@ -18,38 +18,8 @@ using galaxy::api::GalaxyID;
 constexpr uint64_t kPeer = 0x1100000000000002ull;
 constexpr uint64_t kStranger = 0x1100000000000099ull;
 
-struct FakeNetworking final : galaxy::api::INetworking {
-  struct Packet {
-    uint64_t sender;
-    std::vector<uint8_t> bytes;
-  };
-  std::deque<Packet> waiting;
-  std::vector<std::pair<std::vector<uint8_t>, bool>> sent;  // bytes, reliable
-
-  bool IsP2PPacketAvailable(uint32_t *outSize, uint8_t) override {
-    if (waiting.empty()) return false;
-    *outSize = static_cast<uint32_t>(waiting.front().bytes.size());
-    return true;
-  }
-  bool ReadP2PPacket(void *destination, uint32_t destinationSize, uint32_t *outSize, GalaxyID &sender,
-                     uint8_t) override {
-    if (waiting.empty()) return false;
-    Packet p = std::move(waiting.front());
-    waiting.pop_front();
-    const uint32_t n = std::min<uint32_t>(destinationSize, static_cast<uint32_t>(p.bytes.size()));
-    std::memcpy(destination, p.bytes.data(), n);
-    *outSize = n;
-    sender = GalaxyID(p.sender);
-    return true;
-  }
-  bool SendP2PPacket(const GalaxyID &, const void *data, uint32_t dataSize, galaxy::api::P2PSendType type,
-                     uint8_t) override {
-    const auto *b = static_cast<const uint8_t *>(data);
-    sent.push_back({std::vector<uint8_t>(b, b + dataSize), type == galaxy::api::P2P_SEND_RELIABLE});
-    return true;
-  }
-
-  void push(std::vector<uint8_t> bytes, uint64_t sender = kPeer) { waiting.push_back({sender, std::move(bytes)}); }
+struct PeerNetworking final : FakeNetworking {
+  void push(std::vector<uint8_t> bytes, uint64_t sender = kPeer) { FakeNetworking::push(std::move(bytes), sender); }
 };
 
 std::vector<uint8_t> bytesOf(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
@@ -100,7 +70,7 @@ class PeerChannel : public ::testing::Test {
     NetSession::getInstance().receivePackets(r);
     return r;
   }
-  FakeNetworking net;
+  PeerNetworking net;
 };
 
 TEST_F(PeerChannel, RollbackPacketsBecomeRecordsAndTheRestIsSorted) {

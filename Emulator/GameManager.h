@@ -174,6 +174,7 @@ class GameManager {
   std::atomic<bool> threadStarted_{false};
   std::atomic<bool> threadExited_{false};
   std::atomic<bool> quit_{false};
+  std::atomic<bool> inRunPhase_{false};
   std::atomic<EmulatorClock *> clock_{nullptr};
   // Work that a pause or stop on another thread leaves for the emulator
   // thread to do before its next frame, so no board state changes under a

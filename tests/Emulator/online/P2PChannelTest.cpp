@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Emulator/EmuEvent.h"
+#include "Emulator/GameManager.h"
 #include "Emulator/NetSession.h"
 #include "Emulator/P2PChannel.h"
 #include "platform/galaxy/GalaxyApi.h"
@@ -242,6 +244,95 @@ TEST_F(PeerChannel, GuestKeepsPlayingItsOwnPlayerAfterThePeerLeft) {
   ASSERT_TRUE(s.synchronizeInput(both));
   EXPECT_EQ(both[0], 0x11);
   requestedPlayer = 0;
+}
+
+}  // namespace
+
+namespace {
+
+int drainEvents() {
+  int n = 0;
+  while (EmuEvent *e = EventQueue::pop()) {
+    delete e;
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(PeerChannel, FrameEffectsWaitForConfirmationAndGoWithARollback) {
+  NetSession &s = NetSession::getInstance();
+  GameManager &gm = GameManager::getInstance();
+  drainEvents();
+  s.startSinglePlayer();
+  EmulatorAchievementEvent::post(3);
+  EXPECT_EQ(drainEvents(), 1) << "offline, effects are posted at once";
+
+  requestedPlayer = 1;
+  s.startHost();
+  ASSERT_TRUE(s.hasSession());
+  drainEvents();  // the connect event
+  EmulatorAchievementEvent::post(4);
+  EmulatorHighScoreEvent::post(1200);
+  s.idle();
+  EXPECT_EQ(drainEvents(), 0) << "frame 0 is not confirmed by the peer yet";
+  gm.scheduleGameOver(441);
+  {
+    KS__ScopedLock lock(&gm.callbacksLock);
+    ASSERT_EQ(gm.scheduledCallbacks.size(), 1u);
+    EXPECT_EQ(gm.scheduledCallbacks.begin()->second.sessionFrame, 0);
+  }
+  // A rollback to frame 0 undoes what frame 0 raised.
+  s.dropEffectsFrom(0);
+  EXPECT_EQ(drainEvents(), 0);
+  {
+    KS__ScopedLock lock(&gm.callbacksLock);
+    EXPECT_TRUE(gm.scheduledCallbacks.empty());
+  }
+  // What is still held when the match ends stands: the game goes on.
+  EmulatorAchievementEvent::post(5);
+  s.endSession(false, false);
+  EXPECT_EQ(drainEvents(), 1);
+  s.startSinglePlayer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PeerChannel, StartHandshakeSetsTheThreeReadyFlags) {
+  NetSession &s = NetSession::getInstance();
+  requestedPlayer = 1;
+  s.startHost();
+  ASSERT_TRUE(s.hasSession());
+  EXPECT_FALSE(peerStarted || sessionRunning || s.matchReady) << "a new match waits for its peer";
+
+  // Host: both characters known -> the match state goes out and the match is ready.
+  s.sendCharacter(2, true);
+  EXPECT_FALSE(s.matchReady);
+  net.push(control(2, {2, 1}, 1));
+  net.push(control(6));
+  pump();
+  EXPECT_TRUE(peerStarted);
+  EXPECT_TRUE(s.matchReady);
+  ASSERT_GE(net.sent.size(), 2u);
+  const auto &last = net.sent.back();
+  EXPECT_TRUE(last.second) << "control messages go reliable";
+  EXPECT_EQ(last.first[0], 0) << "the last packet is the match state";
+  s.endSession(false, false);
+
+  // Guest: the match state arrives and makes the match ready.
+  requestedPlayer = 2;
+  s.startGuest();
+  EXPECT_FALSE(s.matchReady);
+  std::vector<uint8_t> matchState = control(0);
+  const std::vector<uint8_t> clock = clockState();
+  matchState.insert(matchState.end(), clock.begin(), clock.end());
+  net.push(matchState);
+  pump();
+  EXPECT_TRUE(s.matchReady);
+  s.endSession(false, false);
+  requestedPlayer = 0;
+  s.startSinglePlayer();
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // the fast-forward replaced by recorders.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "Emulator/AudioSystem.h"
 #include "Emulator/BrakkaVeyHooks.h"
 #include "Emulator/EmuEvent.h"
 #include "Emulator/GameManager.h"
@@ -392,6 +396,36 @@ TEST(TavrilEmulatorInput, PictureConstants) {
   EXPECT_EQ(emu.stateSize(), 310000);
   EXPECT_EQ(emu.analogRangeX(), 512);
   EXPECT_EQ(emu.analogRangeY(), 512);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TavrilEmulatorAudio, ResetReleasesTheSoundsUnderTheAudioLock) {
+  TavrilEmulator emu(nullptr);
+  emu.resetAudio();  // before the stream is open: nothing happens
+  audioSystem().startStream(44100, 44100, 747, SampleGenerator(), 1024);
+  std::atomic<bool> uiHoldsLock{false}, release{false}, resetDone{false};
+  std::thread ui([&] {
+    std::lock_guard<std::recursive_mutex> lock(audioLock());
+    uiHoldsLock = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!uiHoldsLock) std::this_thread::yield();
+  std::thread emulatorThread([&] {
+    emu.resetAudio();
+    resetDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(resetDone.load());  // waits for the UI thread's effects to be left alone
+  release = true;
+  ui.join();
+  emulatorThread.join();
+  EXPECT_TRUE(resetDone.load());
+  EXPECT_EQ(audioSystem().bufferedSamples(), 2048);  // back to the silent reserve
+  EXPECT_TRUE(emu.hasAudioReserve());
+  EXPECT_FALSE(emu.isAudioBufferFull());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Emulator/GameManager.h"
 #include "Emulator/NetSession.h"
 #include "Emulator/OnlineService.h"
+#include "Emulator/P2PChannel.h"
 
 namespace {
 std::atomic<bool> onlineMatch{false};
@@ -75,7 +76,9 @@ void EmulatorUnpausePeerCmd::postAndWait() { CommandQueue::postAndWait(new Emula
 
 void EmulatorCleanDisconnectCmd::execute() {
   NetSession &ns = NetSession::getInstance();
-  if (ns.hasSession()) ns.endSession(false, false);
+  if (!ns.hasSession()) return;
+  P2PChannel::getInstance().close();
+  ns.endSession(false, false);
 }
 void EmulatorCleanDisconnectCmd::post() { CommandQueue::post(new EmulatorCleanDisconnectCmd()); }
 

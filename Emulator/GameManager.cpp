@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Emulator/AudioSystem.h"
 #include "Emulator/EmuCommand.h"
 #include "Emulator/EmuEvent.h"
 #include "Emulator/EmulatorBase.h"
@@ -15,7 +16,9 @@
 #include "Emulator/InputRecorder.h"
 #include "Emulator/NetSession.h"
 #include "Emulator/OnlineService.h"
+#include "Emulator/P2PChannel.h"
 #include "Emulator/ResourcePaths.h"
+#include "Emulator/picture/DisplayRecords.h"
 #include "platform/cocos/EngineSeam.h"
 
 namespace {
@@ -105,7 +108,11 @@ GameManager &GameManager::getInstance() {
 
 GameManager::GameManager() {
   frameBuffer = new FrameBuffer<unsigned short>(1);
-  productId = 7;
+  // Start-up sets the build values before it creates this object; the record's
+  // own defaults stand for the screen sizes when nobody has set them.
+  const int profileProduct = PlatformProfile::getInstance().productId;
+  productId = profileProduct ? profileProduct : 7;
+  ScreenSizes::getInstance();
   netSession = &NetSession::getInstance();
   inputRecordSize = 10;
   playState = 1;
@@ -115,6 +122,12 @@ GameManager::GameManager() {
   scanlineMode = std::clamp(engine::services().getIntegerForKey("scanlinesID", 0), 0, 2);
   frameDelay = 1;
   pthread_mutex_init(&inputLock, nullptr);
+  // Every process-wide object the thread uses exists before it starts, so it
+  // is destroyed only after this object, whose destruction joins the thread.
+  audioSystem();
+  audioLock();
+  P2PChannel::getInstance();
+  engine::services();
   thread_ = std::thread(&GameManager::threadMain, this);
   threadStarted_ = true;
 }
@@ -178,10 +191,13 @@ void GameManager::threadMain(GameManager *self) {
         command->execute();
         delete command;
       }
+      self->applyDeferredResets();
       self->pumpOnlineService();
     }
     if (self->quit_) break;
+    self->inRunPhase_ = true;
     self->runPhase();
+    self->inRunPhase_ = false;
   }
   self->threadExited_ = true;
 }
@@ -209,6 +225,7 @@ void GameManager::runPhase() {
         emulator->onPause();
         emulator->pauseAudio();
       }
+      applyDeferredResets();
       return;
     }
     applyDeferredResets();
@@ -340,6 +357,12 @@ void GameManager::startStage(int stage, int character1, int character2, int diff
     std::fprintf(stderr, "GameManager::startStage: no ROM set booted\n");
     return;
   }
+  // The stage start writes the board's memory from this thread: a pause made
+  // just before must have taken effect, so that no frame runs meanwhile.
+  if (!onEmulatorThread() && threadRunning() && !quit_ && paused && inRunPhase_) {
+    CommandQueue::postAndWait(nullptr);
+    while (inRunPhase_) std::this_thread::yield();  // it is leaving: at most the rest of one loop
+  }
   runMode = 2;
   emulator->startStage(stage, character1, character2, difficulty, option, frameDelay);
   stopped = false;
@@ -352,7 +375,9 @@ void GameManager::clearBoardInput() {
   if (onEmulatorThread()) {
     if (emulator) emulator->clearInput();
   } else {
-    clearInputPending_ = true;  // the emulator thread clears it before its next frame
+    // The emulator thread clears it between frames (or at once when idle).
+    clearInputPending_ = true;
+    NoopCmd::post();
   }
 }
 
@@ -394,6 +419,7 @@ void GameManager::stop(bool lockCallbacks) {
     if (emulator) emulator->resetAudio();
   } else {
     resetAudioPending_ = true;
+    NoopCmd::post();
   }
   if (!paused) pause();
 }

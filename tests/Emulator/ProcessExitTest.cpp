@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -16,6 +17,7 @@
 namespace {
 
 std::atomic<int> frames{0};
+int baselineThreads = 0;  // threads of the process before GameManager existed (sanitizers add their own)
 
 int threadCount() {
   int n = 0;
@@ -33,7 +35,10 @@ int threadCount() {
 void afterEverything() {
   const int before = frames.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (threadCount() != 1) _exit(5);
+  if (threadCount() != baselineThreads) {
+    std::fprintf(stderr, "threads: %d, before: %d\n", threadCount(), baselineThreads);
+    _exit(5);
+  }
   _exit(frames.load() == before ? 0 : 3);
 }
 
@@ -53,6 +58,8 @@ TEST(ProcessExit, ExitWhileFramesRunJoinsTheThreadFirst) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        std::thread([] {}).join();  // a sanitizer starts its own helper thread with the first thread
+        baselineThreads = threadCount();
         std::atexit(afterEverything);
         startRunning();
         std::exit(0);
@@ -64,6 +71,8 @@ TEST(ProcessExit, ExitWhileIdleEndsTheWaitAndJoins) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        std::thread([] {}).join();  // a sanitizer starts its own helper thread with the first thread
+        baselineThreads = threadCount();
         std::atexit(afterEverything);
         GameManager::getInstance();
         std::exit(0);

@@ -3,30 +3,17 @@
 // snapshot after the re-run must equal the one after the first run.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "Emulator/tavril/board/Machine.h"
-#include "Emulator/tavril/board/Snapshot.h"
-#include "Emulator/tavril/board/tavril_machine.h"
-#include "platform/ggpo/GGPOSession.h"
+#include "tests/Emulator/online/BoardRollbackSupport.h"
 
 namespace {
 
-constexpr int kInputSize = 10;
-const std::string kDemoFolder = std::string(TAVRIL_BINARY_DIR) + "/demo";
+using namespace board_rollback;
 
 GGPOSession *g_session = nullptr;
-std::array<std::vector<uint8_t>, GGPO_SAVED_STATES + 1> g_pool;
-std::array<bool, GGPO_SAVED_STATES + 1> g_used{};
-
-void applyInputs(const uint8_t *inputs) {
-  for (int p = 0; p < 2; ++p)
-    for (int b = 0; b < TAVRIL_BUTTON_COUNT; ++b) tavril_player_inputs.buttons[p][b] = inputs[p * kInputSize + b] & 1;
-}
 
 void runOneFrame() {
   uint8_t inputs[2 * kInputSize];
@@ -35,40 +22,17 @@ void runOneFrame() {
   tavril_run_frame(true, false);  // sound produced, not handed to the host
 }
 
-bool save(unsigned char **buffer, int *length, int *, int) {
-  for (size_t i = 0; i < g_pool.size(); ++i) {
-    if (g_used[i]) continue;
-    g_pool[i].resize(TAVRIL_STATE_BUFFER_BYTES);
-    int size = TAVRIL_STATE_BUFFER_BYTES;
-    if (!tavril_save_state(g_pool[i].data(), &size, false)) return false;
-    g_used[i] = true;
-    *buffer = g_pool[i].data();
-    *length = size;
-    return true;
-  }
-  return false;
-}
-
 TEST(BoardSyncTest, DemoSetReplaysEveryFrameIdentically) {
-  ASSERT_TRUE(std::filesystem::exists(kDemoFolder + "/resources/game/brkvey_game_m68k"))
-      << "the demo ROM set is built with the target demo_romset";
+  ASSERT_TRUE(demoSetBuilt()) << "the demo ROM set is built with the target demo_romset";
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(kDemoFolder);
-  tavril_machine_init("brkvey", 44100);
-  tavril_run_frame(false, false);
+  bootDemo();
 
-  GGPOSessionCallbacks cb;
-  cb.saveGameState = save;
-  cb.loadGameState = [](unsigned char *buffer, int length) { return tavril_load_state(buffer, length, false); };
-  cb.freeBuffer = [](void *buffer) {
-    for (size_t i = 0; i < g_pool.size(); ++i)
-      if (g_pool[i].data() == buffer) g_used[i] = false;
-  };
-  cb.advanceFrame = [](int) {
+  const GGPOSessionCallbacks cb = StatePool::callbacks([](int) {
     runOneFrame();
     g_session->advanceFrame();
     return true;
-  };
+  });
   g_session = ggpoCreateSyncTest(cb, "brkvey", 2, kInputSize, 1);
   ASSERT_NE(g_session, nullptr);
 

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <chrono>
 #include <cstring>
@@ -17,19 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "Emulator/tavril/board/Machine.h"
-#include "Emulator/tavril/board/Snapshot.h"
-#include "Emulator/tavril/board/tavril_machine.h"
-#include "platform/ggpo/GGPOSession.h"
 #include "platform/ggpo/Peer2PeerBackend.h"
 #include "platform/ggpo/Udp.h"
+#include "tests/Emulator/online/BoardRollbackSupport.h"
 
 namespace {
 
-constexpr int kInputSize = 10;
+using namespace board_rollback;
+
 constexpr int kFrames = 3000;
 constexpr int kRemoteKey = 2;
-const std::string kDemoFolder = std::string(TAVRIL_BINARY_DIR) + "/demo";
 
 uint64_t nowMs() {
   using namespace std::chrono;
@@ -80,14 +76,11 @@ class LossySocket final : public Udp {
 };
 
 GGPOSession *g_session = nullptr;
-std::array<std::vector<uint8_t>, GGPO_SAVED_STATES> g_pool;
-std::array<bool, GGPO_SAVED_STATES> g_used{};
 
 void runOneFrame() {
   uint8_t inputs[2 * kInputSize];
   if (g_session->synchronizeInput(inputs, sizeof inputs, nullptr) != GGPO_OK) std::_Exit(3);
-  for (int p = 0; p < 2; ++p)
-    for (int b = 0; b < TAVRIL_BUTTON_COUNT; ++b) tavril_player_inputs.buttons[p][b] = inputs[p * kInputSize + b] & 1;
+  applyInputs(inputs);
   tavril_run_frame(true, false);
 }
 
@@ -101,33 +94,12 @@ void scriptedInput(int player, int frame, uint8_t *out) {
 // One machine of the match; returns a hash of its final snapshot.
 uint64_t playMatch(int fd, int player) {
   if (chdir(kDemoFolder.c_str()) != 0) std::_Exit(4);
-  tavril_machine_init("brkvey", 44100);
-  tavril_run_frame(false, false);
-
-  GGPOSessionCallbacks cb;
-  cb.saveGameState = [](unsigned char **buffer, int *length, int *, int) {
-    for (size_t i = 0; i < g_pool.size(); ++i) {
-      if (g_used[i]) continue;
-      g_pool[i].resize(TAVRIL_STATE_BUFFER_BYTES);
-      int size = TAVRIL_STATE_BUFFER_BYTES;
-      if (!tavril_save_state(g_pool[i].data(), &size, false)) return false;
-      g_used[i] = true;
-      *buffer = g_pool[i].data();
-      *length = size;
-      return true;
-    }
-    return false;
-  };
-  cb.loadGameState = [](unsigned char *buffer, int length) { return tavril_load_state(buffer, length, false); };
-  cb.freeBuffer = [](void *buffer) {
-    for (size_t i = 0; i < g_pool.size(); ++i)
-      if (g_pool[i].data() == buffer) g_used[i] = false;
-  };
-  cb.advanceFrame = [](int) {
+  bootDemo();
+  const GGPOSessionCallbacks cb = StatePool::callbacks([](int) {
     runOneFrame();
     g_session->advanceFrame();
     return true;
-  };
+  });
   LossySocket socket(fd, 100u + static_cast<unsigned>(player));
   g_session = ggpoCreatePeerToPeer(cb, "brkvey", 2, kInputSize, &socket);
   int local = 0, remote = 0;
@@ -171,8 +143,7 @@ uint64_t playMatch(int fd, int player) {
 }
 
 TEST(TwoProcessMatch, LossyLinkEndsOnEqualSnapshots) {
-  ASSERT_TRUE(std::filesystem::exists(kDemoFolder + "/resources/game/brkvey_game_m68k"))
-      << "the demo ROM set is built with the target demo_romset";
+  ASSERT_TRUE(demoSetBuilt()) << "the demo ROM set is built with the target demo_romset";
   int link[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, link), 0);
   int results[2][2];

@@ -1,0 +1,118 @@
+// With the real board: a stage started through this title's hooks on a ROM set
+// whose cartridge plays the game's sound commands and keeps its score; the
+// achievements, the score rises and the game over come back as events.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Emulator/AudioSystem.h"
+#include "Emulator/BrakkaVeyHooks.h"
+#include "Emulator/EmuEvent.h"
+#include "Emulator/EmulatorCommands.h"
+#include "Emulator/GameManager.h"
+#include "Emulator/NetSession.h"
+#include "Emulator/TavrilEmulator.h"
+#include "Emulator/tavril/board/Machine.h"
+#include "Emulator/tavril/board/tavril_machine.h"
+#include "support/TestCommands.h"
+
+namespace {
+
+const std::string kFolder = std::string(TAVRIL_BINARY_DIR) + "/title_demo";
+
+// The device: keeps the ring drained, so frames run back to back.
+class FastDevice {
+ public:
+  FastDevice() {
+    thread_ = std::thread([this] {
+      std::vector<short> buffer(16384);
+      while (!stop_) {
+        const int n = audioSystem().streamOpen ? (audioSystem().bufferedSamples() & ~1) : 0;
+        if (n > 0)
+          audioSystem().pullSamples(buffer.data(), n < 16384 ? n : 16384);
+        else
+          std::this_thread::yield();
+      }
+    });
+  }
+  ~FastDevice() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class Scene : public EmulatorHandler {
+ public:
+  const char *name() const override { return "Scene"; }
+  void emuStart() override { ++starts; }
+  void emuAchievement(int id) override { achievements.push_back(id); }
+  void emuHighScore(int score, int player) override { scores.push_back(score * 10 + player); }
+  void emuGameOver() override { ++gameOvers; }
+  int starts = 0, gameOvers = 0;
+  std::vector<int> achievements, scores;
+};
+
+bool preparedStage(const char *) { return true; }  // the set has no prepared stages: run from where it is
+
+TEST(TitleDemoRun, HooksTurnTheGamesSoundCommandsAndScoreIntoEvents) {
+  if (!std::filesystem::exists(kFolder + "/resources/game/brkvey_game_m68k"))
+    GTEST_SKIP() << "the title demo set is built with the target title_demo_romset";
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(kFolder);
+  brkvey_stage_services().loadStateFile = preparedStage;
+
+  GameManager &gm = GameManager::getInstance();
+  Scene scene;
+  currentEventHandler = &scene;
+  EmulatorBootCmd::post(new TavrilEmulator());
+  ASSERT_EQ(tavril_title_hooks, &brkvey_title_hooks);
+
+  {
+    FastDevice device;
+    EmulatorStartSinglePlayerCmd::post();
+    EmulatorSetNbCreditsCmd::post(20);
+    runOnEmulatorThread([] {});
+    ASSERT_TRUE(gm.startGame());
+    // Past the BIOS: the cartridge's main loop runs, as in a prepared stage.
+    tavril_run_frames(50);
+    gm.startStage(0, 2, -1, 3, -1);  // patches the game's memory and runs 45 frames fast
+    EXPECT_EQ(brkvey_ram_byte(0x1002BA), 1);     // character 2's code
+    EXPECT_EQ(brkvey_ram_byte(0x10FD8B), 7);     // difficulty 3's code
+    EXPECT_EQ(brkvey_ram_byte(0xD00035), 0x20);  // 20 credits in BCD
+    for (int i = 0; i < 60000 && !gm.stopped.load(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EventQueue::dispatchAll();
+    }
+    ASSERT_TRUE(gm.stopped.load()) << "no game over after " << gm.frameCounter.load() << " frames";
+    runOnEmulatorThread([] {});
+  }
+  EventQueue::dispatchAll();
+
+  EXPECT_EQ(scene.starts, 1);
+  // Stage clear: the unchanged counter with no marker (25), then the clear
+  // itself (2); the repeated clear counts nothing; 0x39 after a clear: 12.
+  EXPECT_EQ(scene.achievements, (std::vector<int>{25, 2, 12}));
+  EXPECT_EQ(scene.scores, (std::vector<int>{123401, 123501}));  // the drop is not reported
+  EXPECT_EQ(scene.gameOvers, 1);
+  EXPECT_EQ(gm.runMode.load(), 0);
+  EXPECT_EQ(gm.playState.load(), 1);
+  // The script sends the game over on the cartridge's frame 160; it comes
+  // back 441 frames later.
+  const int cartridgeFrames = tavril_work_ram[(0x100002 & 0xFFFF) >> 1];
+  EXPECT_GE(cartridgeFrames, 160 + 441 - 1);
+  EXPECT_LE(cartridgeFrames, 160 + 441 + 1);
+
+  currentEventHandler = nullptr;
+  std::filesystem::current_path(previous);
+}
+
+}  // namespace

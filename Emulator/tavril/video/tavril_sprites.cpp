@@ -111,12 +111,28 @@ inline int usageClass(const TavrilRenderView &v, uint32_t t) {
   return int((le32(v.sprUsage + at) >> (2 * (t & 15))) & 3);
 }
 
+// The fold of a 512-line sprite divides a source line d (0-255) by 2 v (2-510)
+// on every line; a multiply by a reciprocal rounded up gives the same quotient
+// for every such pair (checked below), without the division.
+constexpr int kFoldShift = 18;
+constexpr uint32_t foldReciprocal(uint32_t vshrink) {
+  return vshrink == 0 ? 0 : ((1u << kFoldShift) + 2 * vshrink - 1) / (2 * vshrink);
+}
+constexpr bool foldReciprocalExact() {
+  for (uint32_t v = 1; v < 256; ++v)
+    for (uint32_t d = 0; d < 256; ++d)
+      if (((d * foldReciprocal(v)) >> kFoldShift) != d / (2 * v)) return false;
+  return true;
+}
+static_assert(foldReciprocalExact());
+
 struct Entry {
   int index;
   int x;         // -16..320
   int shrink;    // h: the strip is h + 1 pixels wide
   int vshrink;   // 0..255
   int size;      // lines, 1..512
+  uint32_t fold; // foldReciprocal(vshrink)
 };
 
 // What one tile row of an entry's tile map resolves to; a sprite line only
@@ -160,7 +176,7 @@ void drawEntryLine(const TavrilRenderView &v, const Entry &e, TileRow &cache, in
   }
   if (e.size == 512 && e.vshrink != 0) {
     const uint32_t period = 2u * uint32_t(e.vshrink);
-    uint32_t f = d < period ? d : d % period;
+    uint32_t f = d < period ? d : d - ((d * e.fold) >> kFoldShift) * period;
     if (f >= uint32_t(e.vshrink)) {
       f = period - 1 - f;
       flip ^= 0x1FF;
@@ -250,7 +266,7 @@ void tavril_render_lines(int from, int to, int withFix) {
         if (x > 496) chainX = x = x - 512;
         else if (x > 320) continue;
         if (x < -16 || x > 320) continue;  // unreachable from the wrap above; keeps every strip inside the row
-        drawEntry(v, Entry{i, x, shrink, chainV, chainSize}, chainTop, from, to);
+        drawEntry(v, Entry{i, x, shrink, chainV, chainSize, foldReciprocal(uint32_t(chainV))}, chainTop, from, to);
       }
     }
   }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Release tree and runs every benchmark, printing the figures.
-# Speeds are multiples of real time (x_real_time, one emulated frame is
-# 16.896 ms; Google Benchmark prints it as a rate, "/s"), the 68000's in
-# emulated MHz as well, and the rollback budget as a share of one frame.
+# Speeds are multiples of real time (x_real_time; one emulated frame is
+# 16.896 ms; the 68000's x_12MHz), the CPUs' also in emulated MHz, and the
+# rollback budget (share_of_frame) as a share of one frame.
 #
 #   bash scripts/bench.sh [build-dir] [extra benchmark arguments...]
 set -euo pipefail
@@ -13,9 +13,10 @@ shift || true
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 benches=(bench_machine m68k_bench bench_z80 bench_ym2610 bench_board)
+known="$(ninja -C "$build" -t targets all 2>/dev/null)"
 targets=()
 for b in "${benches[@]}"; do
-  if ninja -C "$build" -t targets all 2>/dev/null | grep -q "^$b:"; then targets+=("$b"); fi
+  if grep -q "^$b:" <<< "$known"; then targets+=("$b"); fi
 done
 ninja -C "$build" "${targets[@]}" > /dev/null
 

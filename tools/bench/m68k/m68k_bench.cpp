@@ -68,6 +68,7 @@ static void BM_M68kInstructionMix(benchmark::State& state) {
     benchmark::DoNotOptimize(m68k_state.regs[1]);
     const double rate = seconds > 0 ? static_cast<double>(cycles) / seconds : 0;
     state.counters["emulated_cycles_per_s"] = rate;
+    state.counters["emulated_MHz"] = rate / 1e6;
     state.counters["x_12MHz"] = rate / 12e6;
 }
 BENCHMARK(BM_M68kInstructionMix)->Unit(benchmark::kMillisecond);

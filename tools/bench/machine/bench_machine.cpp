@@ -57,18 +57,22 @@ void drainAudio() {
   if (n > 0) audio.pullSamples(pulled.data(), n < int(pulled.size()) ? n : int(pulled.size()));
 }
 
-void realTimeCounter(benchmark::State &state, int64_t framesPerIteration = 1) {
-  state.counters["x_real_time"] =
-      benchmark::Counter(double(state.iterations() * framesPerIteration) * kFrameSeconds, benchmark::Counter::kIsRate);
+using Clock = std::chrono::steady_clock;
+
+// Emulated time over the host time the loop took since start.
+void realTimeCounter(benchmark::State &state, Clock::time_point start) {
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  state.counters["x_real_time"] = seconds > 0 ? double(state.iterations()) * kFrameSeconds / seconds : 0;
 }
 
 void frameWithSound(benchmark::State &state, const char *folder) {
   if (!boot(state, folder)) return;
+  const Clock::time_point start = Clock::now();
   for (auto _ : state) {
     tavril_run_frame(true, true);
     drainAudio();
   }
-  realTimeCounter(state);
+  realTimeCounter(state, start);
 }
 
 void BM_StressFrameWithSound(benchmark::State &state) { frameWithSound(state, TAVRIL_STRESS_DIR); }
@@ -85,12 +89,13 @@ std::vector<uint8_t> &stateBuffer() {
 void BM_SnapshotSavePlain(benchmark::State &state) {
   if (!boot(state, TAVRIL_STRESS_DIR)) return;
   std::vector<uint8_t> &buffer = stateBuffer();
+  const Clock::time_point start = Clock::now();
   for (auto _ : state) {
     int size = int(buffer.size());
     if (!tavril_save_state(buffer.data(), &size, false)) state.SkipWithError("save failed");
     benchmark::DoNotOptimize(buffer.data());
   }
-  realTimeCounter(state);
+  realTimeCounter(state, start);
 }
 BENCHMARK(BM_SnapshotSavePlain)->Unit(benchmark::kMicrosecond);
 
@@ -99,22 +104,24 @@ void BM_SnapshotLoadPlain(benchmark::State &state) {
   std::vector<uint8_t> &buffer = stateBuffer();
   int size = int(buffer.size());
   tavril_save_state(buffer.data(), &size, false);
+  const Clock::time_point start = Clock::now();
   for (auto _ : state) {
     if (!tavril_load_state(buffer.data(), size, false)) state.SkipWithError("load failed");
   }
-  realTimeCounter(state);
+  realTimeCounter(state, start);
 }
 BENCHMARK(BM_SnapshotLoadPlain)->Unit(benchmark::kMicrosecond);
 
 void BM_SnapshotSaveAndLoadPlain(benchmark::State &state) {
   if (!boot(state, TAVRIL_STRESS_DIR)) return;
   std::vector<uint8_t> &buffer = stateBuffer();
+  const Clock::time_point start = Clock::now();
   for (auto _ : state) {
     int size = int(buffer.size());
     tavril_save_state(buffer.data(), &size, false);
     if (!tavril_load_state(buffer.data(), size, false)) state.SkipWithError("load failed");
   }
-  realTimeCounter(state);
+  realTimeCounter(state, start);
 }
 BENCHMARK(BM_SnapshotSaveAndLoadPlain)->Unit(benchmark::kMicrosecond);
 
@@ -122,12 +129,13 @@ void BM_SnapshotSaveCompressed(benchmark::State &state) {
   if (!boot(state, TAVRIL_STRESS_DIR)) return;
   std::vector<uint8_t> &buffer = stateBuffer();
   int size = 0;
+  const Clock::time_point start = Clock::now();
   for (auto _ : state) {
     size = int(buffer.size());
     if (!tavril_save_state(buffer.data(), &size, true)) state.SkipWithError("save failed");
   }
   state.counters["bytes"] = double(size);
-  realTimeCounter(state);
+  realTimeCounter(state, start);
 }
 BENCHMARK(BM_SnapshotSaveCompressed)->Unit(benchmark::kMicrosecond);
 
@@ -136,10 +144,11 @@ void BM_SnapshotLoadCompressed(benchmark::State &state) {
   std::vector<uint8_t> &buffer = stateBuffer();
   int size = int(buffer.size());
   tavril_save_state(buffer.data(), &size, true);
+  const Clock::time_point start = Clock::now();
   for (auto _ : state) {
     if (!tavril_load_state(buffer.data(), size, true)) state.SkipWithError("load failed");
   }
-  realTimeCounter(state);
+  realTimeCounter(state, start);
 }
 BENCHMARK(BM_SnapshotLoadCompressed)->Unit(benchmark::kMicrosecond);
 
@@ -153,14 +162,14 @@ void BM_RollbackNineFrames(benchmark::State &state) {
   tavril_save_state(confirmed.data(), &confirmedSize, false);
   double seconds = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const Clock::time_point start = Clock::now();
     if (!tavril_load_state(confirmed.data(), confirmedSize, false)) state.SkipWithError("load failed");
     for (int f = 0; f < kRollbackFrames; ++f) {
       tavril_run_frame(true, false);
       int size = TAVRIL_STATE_BUFFER_BYTES;
       tavril_save_state(ring.data() + size_t(f) * TAVRIL_STATE_BUFFER_BYTES, &size, false);
     }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
   state.counters["share_of_frame"] = benchmark::Counter(seconds / kFrameSeconds, benchmark::Counter::kAvgIterations);
 }

@@ -3,6 +3,7 @@
 // envelope, six ADPCM-A channels and ADPCM-B on repeat.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "Emulator/tavril/board/RomSet.h"
@@ -98,6 +99,7 @@ void BM_SoundFrameEverythingBusy(benchmark::State &state) {
   everything_busy();
   std::vector<int16_t> out(2 * kFrame);
   int frames = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (++frames % 400 == 0) {
       // Key the sample players again so they never run out.
@@ -109,6 +111,9 @@ void BM_SoundFrameEverythingBusy(benchmark::State &state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kFrame);
   state.SetLabel("747 stereo frames per iteration");
+  // One iteration is one emulated frame (16.896 ms) of sound.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["x_real_time"] = seconds > 0 ? double(state.iterations()) * 0.016896 / seconds : 0;
 }
 BENCHMARK(BM_SoundFrameEverythingBusy)->Unit(benchmark::kMicrosecond);
 

@@ -1,84 +1,65 @@
-// The Z80 core alone, one emulated frame (264 lines of 256 cycles) per
-// iteration: a busy instruction mix that never idles, and a program that
-// waits for interrupts. The counter "realtime" is emulated time over host
-// time (one frame is 16.896 ms).
+// Speed of the Z80 core alone on an instruction mix, in slices of 256 cycles
+// (one scan line of the board), reported as emulated cycles per second and as
+// a multiple of real time (a 4 MHz chip).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/z80/z80.h"
 
-// The Z80's surroundings: no ROM set, latches, and a sound chip that ignores
-// everything.
+// The core alone: a sound chip that takes every write and answers 0, and the
+// board's latches.
 RomSet tavril_roms = {};
 BusState tavril_bus = {};
-uint8_t ym2610_write(int, uint8_t) { return 0; }
+int64_t g_chipWrites = 0;
+uint8_t ym2610_write(int, uint8_t) {
+  ++g_chipWrites;
+  return 0;
+}
 uint8_t ym2610_read(int) { return 0; }
 
 namespace {
 
-constexpr double kFrameSeconds = 264 * 64e-6;
+std::vector<uint8_t> &program() {
+  static std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> b(0x10000, 0);
+    FILE *f = std::fopen(Z80_BENCH_PROGRAM, "rb");
+    if (!f) {
+      std::fprintf(stderr, "cannot open %s\n", Z80_BENCH_PROGRAM);
+      std::exit(1);
+    }
+    const size_t n = std::fread(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    if (n == 0) std::exit(1);
+    return b;
+  }();
+  return bytes;
+}
 
-// A loop of everyday sound-driver work: table reads through IX, 8- and 16-bit
-// arithmetic, bit tests, a short block copy, calls, pushes and chip writes.
-const std::vector<uint8_t> kBusy = {
-    0x31, 0x00, 0x00,        // LD SP,0
-    0xDD, 0x21, 0x00, 0x10,  // loop: LD IX,0x1000
-    0x06, 0x10,              // LD B,16
-    0xDD, 0x7E, 0x00,        // inner: LD A,(IX+0)
-    0xC6, 0x07,              // ADD A,7
-    0xDD, 0x77, 0x01,        // LD (IX+1),A
-    0xCB, 0x47,              // BIT 0,A
-    0x28, 0x02,              // JR Z,+2
-    0xD3, 0x04,              // OUT (4),A
-    0xDD, 0x23,              // INC IX
-    0xC5,                    // PUSH BC
-    0x21, 0x00, 0x10,        // LD HL,0x1000
-    0x09,                    // ADD HL,BC
-    0xC1,                    // POP BC
-    0x10, 0xE9,              // DJNZ inner
-    0x21, 0x00, 0x10,        // LD HL,0x1000
-    0x11, 0x00, 0x20,        // LD DE,0x2000
-    0x01, 0x08, 0x00,        // LD BC,8
-    0xED, 0xB0,              // LDIR
-    0xCD, 0x40, 0x00,        // CALL sub
-    0xC3, 0x03, 0x00,        // JP loop
-};
-const std::vector<uint8_t> kSub = {0x3C, 0xCB, 0x3F, 0xB7, 0xC9};  // INC A; SRL A; OR A; RET
-
-// The idle shape of a sound program: EI, then a jump to itself.
-const std::vector<uint8_t> kIdle = {0x31, 0x00, 0x00, 0xFB, 0x18, 0xFE};
-
-void load(const std::vector<uint8_t> &main, const std::vector<uint8_t> *sub) {
+void BM_Z80InstructionMix(benchmark::State &state) {
+  std::vector<uint8_t> &rom = program();
+  tavril_roms.gameZ80 = RomRegion{rom.data(), reinterpret_cast<uint16_t *>(rom.data()), int32_t(rom.size())};
   z80_machine_reset();
-  for (size_t i = 0; i < main.size(); ++i) z80_image[i] = main[i];
-  if (sub)
-    for (size_t i = 0; i < sub->size(); ++i) z80_image[0x40 + i] = (*sub)[i];
-}
-
-void run_frames(benchmark::State &state) {
+  g_chipWrites = 0;
   int64_t cycles = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    for (int line = 0; line < 264; ++line) cycles += z80_execute(256);
+    for (int line = 0; line < 264; ++line) cycles += z80_execute(256);  // one frame
   }
-  state.counters["MHz"] = benchmark::Counter(double(cycles) / 1e6, benchmark::Counter::kIsRate);
-  state.counters["realtime"] =
-      benchmark::Counter(double(state.iterations()) * kFrameSeconds, benchmark::Counter::kIsRate);
+  benchmark::DoNotOptimize(z80_state.DE);
+  // The program writes the chip twice per table step: proof that it ran.
+  state.counters["chip_writes_per_frame"] = benchmark::Counter(double(g_chipWrites), benchmark::Counter::kAvgIterations);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double rate = seconds > 0 ? double(cycles) / seconds : 0;
+  state.counters["emulated_MHz"] = rate / 1e6;
+  state.counters["x_real_time"] = rate / 4e6;
 }
-
-void BM_Z80BusyFrame(benchmark::State &state) {
-  load(kBusy, &kSub);
-  run_frames(state);
-}
-BENCHMARK(BM_Z80BusyFrame);
-
-void BM_Z80IdleFrame(benchmark::State &state) {
-  load(kIdle, nullptr);
-  run_frames(state);
-}
-BENCHMARK(BM_Z80IdleFrame);
+BENCHMARK(BM_Z80InstructionMix)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

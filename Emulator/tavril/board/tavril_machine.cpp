@@ -62,14 +62,6 @@ void runLines() {
   raiseInterrupt(kLevel1);
 }
 
-// The sample ROMs and the sound program live in the ROM set; the sound units
-// only hold views of them.
-void attachSoundRegions() {
-  z80_set_rom(tavril_roms.gameZ80.data, size_t(tavril_roms.gameZ80.size > 0 ? tavril_roms.gameZ80.size : 0));
-  ym2610_set_adpcm_a_rom(tavril_roms.adpcm.data, size_t(tavril_roms.adpcm.size > 0 ? tavril_roms.adpcm.size : 0));
-  ym2610_set_adpcm_b_rom(tavril_roms.adpcmB.data, size_t(tavril_roms.adpcmB.size > 0 ? tavril_roms.adpcmB.size : 0));
-}
-
 }  // namespace
 
 void tavril_machine_init(const char *setName, int sampleRate) {
@@ -92,7 +84,6 @@ void tavril_machine_init(const char *setName, int sampleRate) {
 
 bool tavril_machine_setup() {
   tavril_load_rom_set();
-  attachSoundRegions();
   tavril_setup_vector_area();
   tavril_video_reset();
   tavril_machine_reset();

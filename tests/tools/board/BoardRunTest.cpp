@@ -129,9 +129,12 @@ TEST_F(DemoRun, FrameAfterBootMatchesTheGoldenPicture) {
   ASSERT_EQ(p.width, 304);
   ASSERT_EQ(p.height, 224);
   EXPECT_TRUE(matchesGolden("demo_frame_60", p.pixels.data(), 304, 224, 304));
-  // Hand-checked pixels: the background (raw 0x0004) and the player where the
-  // program starts it (x 144 -> window column 136, row 150 -> window row 134).
+  // Hand-checked pixels: the background (raw 0x0004) above the raster split
+  // on scan line 200 (window row 164), raw 0x0021 from there on, and the player
+  // where the program starts it (x 144 -> window column 136, row 150 -> window row 134).
   EXPECT_EQ(p.pixels[0], 0x0008);
+  EXPECT_EQ(p.pixels[163 * 304], 0x0008);
+  EXPECT_EQ(p.pixels[164 * 304], 0x0102);
   const Box player = find(p, kPlayerFill);
   EXPECT_EQ(player.x0, 136 + 1);
   EXPECT_EQ(player.y0, 134 + 1);

@@ -36,6 +36,19 @@ inline uint32_t le32(const uint8_t *p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// Kept columns of a shrink mask word (bit 4k per kept nibble k): the multiply
+// sums the eight nibbles into the top one (at most 8, no carry out). Without a
+// popcount instruction in the target, std::popcount is a library call.
+constexpr int keptColumns(uint32_t mask) { return int((mask * 0x11111111u) >> 28); }
+constexpr bool keptColumnsExact() {
+  for (int h = 0; h < 16; ++h)
+    if (keptColumns(kMasks[h].w0) + keptColumns(kMasks[h].w1) != h + 1 ||
+        keptColumns(kMasksFlipped[h].w0) + keptColumns(kMasksFlipped[h].w1) != h + 1)
+      return false;
+  return true;
+}
+static_assert(keptColumnsExact());
+
 // True when one of the eight nibbles of w is zero.
 inline bool hasZeroNibble(uint32_t w) { return ((w - kAllKept) & ~w & 0x88888888u) != 0; }
 
@@ -51,7 +64,7 @@ inline void put(uint16_t *d, uint16_t s) {
 // Eight source pixels of one word; Reverse walks nibbles 0..7 instead of 7..0.
 template <Blend B, bool Reverse>
 inline uint16_t *drawWord(uint32_t w, uint32_t mask, const uint16_t *pal, uint16_t *d) {
-  if (w == 0) return d + std::popcount(mask);
+  if (w == 0) return d + keptColumns(mask);
   if (mask == kAllKept && !hasZeroNibble(w)) {
     if constexpr (B == Blend::Opaque) {
       for (int k = 0; k < 8; ++k) d[k] = pal[(w >> (Reverse ? 4 * k : 28 - 4 * k)) & 15];

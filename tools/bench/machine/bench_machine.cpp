@@ -152,10 +152,10 @@ void BM_SnapshotLoadCompressed(benchmark::State &state) {
 }
 BENCHMARK(BM_SnapshotLoadCompressed)->Unit(benchmark::kMicrosecond);
 
-// What a late input costs an online match on the stress set: back to the
-// confirmed frame, then 9 frames forward again, saving after each.
-void BM_RollbackNineFrames(benchmark::State &state) {
-  if (!boot(state, TAVRIL_STRESS_DIR)) return;
+// What a late input costs an online match: back to the confirmed frame, then
+// 9 frames forward again, saving after each.
+void rollbackNineFrames(benchmark::State &state, const char *folder) {
+  if (!boot(state, folder)) return;
   std::vector<uint8_t> &confirmed = stateBuffer();
   static std::vector<uint8_t> ring(size_t(kRollbackFrames) * TAVRIL_STATE_BUFFER_BYTES);
   int confirmedSize = int(confirmed.size());
@@ -173,7 +173,12 @@ void BM_RollbackNineFrames(benchmark::State &state) {
   }
   state.counters["share_of_frame"] = benchmark::Counter(seconds / kFrameSeconds, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RollbackNineFrames)->Unit(benchmark::kMillisecond);
+
+void BM_RollbackNineFramesStress(benchmark::State &state) { rollbackNineFrames(state, TAVRIL_STRESS_DIR); }
+BENCHMARK(BM_RollbackNineFramesStress)->Unit(benchmark::kMillisecond);
+
+void BM_RollbackNineFramesDemo(benchmark::State &state) { rollbackNineFrames(state, TAVRIL_DEMO_DIR); }
+BENCHMARK(BM_RollbackNineFramesDemo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

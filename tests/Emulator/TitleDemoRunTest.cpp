@@ -14,11 +14,13 @@
 #include "Emulator/BrakkaVeyHooks.h"
 #include "Emulator/EmuEvent.h"
 #include "Emulator/EmulatorCommands.h"
+#include "Emulator/FrameBuffer.h"
 #include "Emulator/GameManager.h"
 #include "Emulator/NetSession.h"
 #include "Emulator/TavrilEmulator.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/video/VideoController.h"
 #include "support/TestCommands.h"
 
 namespace {
@@ -110,6 +112,17 @@ TEST(TitleDemoRun, HooksTurnTheGamesSoundCommandsAndScoreIntoEvents) {
   const int cartridgeFrames = tavril_work_ram[(0x100002 & 0xFFFF) >> 1];
   EXPECT_GE(cartridgeFrames, 160 + 441 - 1);
   EXPECT_LE(cartridgeFrames, 160 + 441 + 1);
+
+  // The cartridge shows the patched character code 1, difficulty code 7 and
+  // credits 2x as its background colour; the last picture is mostly background.
+  EXPECT_EQ(tavril_current_palette_raw[4095], 0x0172);
+  const unsigned short background = tavril_current_palette_rgb[4095];
+  const unsigned short *picture = gm.frameBuffer->beginRead();
+  ASSERT_NE(picture, nullptr);
+  int shown = 0;
+  for (int i = 0; i < 304 * 224; ++i) shown += picture[i] == background;
+  gm.frameBuffer->endRead();
+  EXPECT_GT(shown, 304 * 224 / 2);
 
   currentEventHandler = nullptr;
   std::filesystem::current_path(previous);

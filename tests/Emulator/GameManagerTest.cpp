@@ -182,6 +182,16 @@ TEST_F(GameManagerTest, ScheduledGameOverFiresOnItsFrameStopsTheGameAndPostsTheE
   EXPECT_NE(fake->resetAudioThread.load(), std::this_thread::get_id());
 }
 
+TEST_F(GameManagerTest, AScheduledCallbackRemembersTheFrameThatScheduledIt) {
+  runOnEmulatorThread([this] {
+    gm.frameCounter = 77;
+    gm.scheduleGameOver(441);
+  });
+  KS__ScopedLock lock(&gm.callbacksLock);
+  ASSERT_EQ(gm.scheduledCallbacks.count(77 + 441), 1u);
+  EXPECT_EQ(gm.scheduledCallbacks.at(77 + 441).scheduledAtFrame, 77);
+}
+
 TEST_F(GameManagerTest, StopDiscardsAScheduledGameOver) {
   GameOverHandler handler;
   currentEventHandler = &handler;

@@ -84,7 +84,11 @@ void EmulatorGameOverEvent::post() {
   EventQueue::push(new EmulatorGameOverEvent());
 }
 
-void EmulatorHighScoreEvent::post(int64_t score) { EventQueue::push(new EmulatorHighScoreEvent(1, score)); }
+// Raised by emulated frames: in an online match they wait until their frame is
+// confirmed, so that a rollback can take them back.
+void EmulatorHighScoreEvent::post(int64_t score) {
+  NetSession::getInstance().postFrameEffect(new EmulatorHighScoreEvent(1, score));
+}
 
 void EmulatorPauseEvent::post() {
   resumeMusic();
@@ -100,7 +104,7 @@ void EmulatorLobbyErrorEvent::post() {
   EventQueue::push(new EmulatorLobbyErrorEvent());
 }
 
-void EmulatorAchievementEvent::post(int id) { EventQueue::push(new EmulatorAchievementEvent(id)); }
+void EmulatorAchievementEvent::post(int id) { NetSession::getInstance().postFrameEffect(new EmulatorAchievementEvent(id)); }
 
 void EmulatorCloseP2PEvent::post(uint64_t peerId) { EventQueue::push(new EmulatorCloseP2PEvent(peerId)); }
 

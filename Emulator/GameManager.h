@@ -95,6 +95,9 @@ class GameManager {
   void touchEnded(int id);
   void touchesCancelled();
   void scheduleGameOver(int frames);
+  // A rollback undid the online session's frames from this one on: the
+  // callbacks those frames scheduled go too (the re-run frames schedule again).
+  void dropCallbacksScheduledFrom(int sessionFrame);
   void advanceFrame();
 
   // Replaces the pacing clock (null restores the default). Call it while the
@@ -107,6 +110,7 @@ class GameManager {
   struct ScheduledCallback {
     Callback callback;
     int scheduledAtFrame;
+    int sessionFrame = -1;  // the online session's frame that scheduled it; -1 offline
   };
 
   // --- members ---------------------------------------------------------

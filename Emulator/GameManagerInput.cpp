@@ -128,7 +128,15 @@ void GameManager::touchesCancelled() {
 void GameManager::scheduleGameOver(int frames) {
   KS__ScopedLock lock(&callbacksLock);
   const int at = frameCounter + frames;
-  scheduledCallbacks[at] = ScheduledCallback{&GameManager::gameOverCallback, frameCounter.load()};
+  scheduledCallbacks[at] =
+      ScheduledCallback{&GameManager::gameOverCallback, frameCounter.load(), netSession->effectFrame()};
+}
+
+void GameManager::dropCallbacksScheduledFrom(int sessionFrame) {
+  KS__ScopedLock lock(&callbacksLock);
+  std::erase_if(scheduledCallbacks, [sessionFrame](const auto &entry) {
+    return entry.second.sessionFrame >= 0 && entry.second.sessionFrame >= sessionFrame;
+  });
 }
 
 void GameManager::gameOverCallback() {

@@ -1,6 +1,7 @@
 #include "Emulator/NetSession.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,7 +150,9 @@ void NetSession::createSession() {
 }
 
 void NetSession::deleteSession() {
-  // Caller holds sessionLock.
+  // Caller holds sessionLock. What the match's last frames raised stands: the
+  // game goes on without rollback.
+  releaseConfirmedEffects(true);
   GGPOSession *old = session;
   session = nullptr;
   deleteDeferred = false;
@@ -185,13 +188,17 @@ void NetSession::idle() {
   if (!session) return;
   session->idle(0);
   if (deleteDeferred) deleteSession();
+  else releaseConfirmedEffects(false);
 }
 
 bool NetSession::addLocalInput(const uint8_t *record, int playerIndex) {
   std::lock_guard<std::recursive_mutex> lock(sessionLock);
   if (!record || playerIndex < 0 || playerIndex > 1) return false;
   if (!session) {
-    std::memcpy(offlineInputs[playerIndex], record, static_cast<size_t>(std::clamp(inputSize, 0, kMaxInputSize)));
+    // This machine's record (index 0) drives its own player: after an online
+    // match lost its peer, the guest goes on as player 2.
+    const int slot = localPlayer == 2 ? 1 - playerIndex : playerIndex;
+    std::memcpy(offlineInputs[slot], record, static_cast<size_t>(std::clamp(inputSize, 0, kMaxInputSize)));
     return true;
   }
   if (playerIndex != 0) return true;  // only this machine's record goes to the session
@@ -213,7 +220,44 @@ bool NetSession::synchronizeInput(uint8_t *out) {
 
 void NetSession::frameAdvanced() {
   std::lock_guard<std::recursive_mutex> lock(sessionLock);
-  if (session) session->advanceFrame();
+  if (!session) return;
+  session->advanceFrame();
+  if (session && !session->inRollback()) releaseConfirmedEffects(false);
+}
+
+int NetSession::effectFrame() {
+  std::lock_guard<std::recursive_mutex> lock(sessionLock);
+  return session ? session->currentFrame() : -1;
+}
+
+void NetSession::postFrameEffect(EmuEvent *event) {
+  if (!event) return;
+  std::lock_guard<std::recursive_mutex> lock(sessionLock);
+  if (!session) {
+    EventQueue::push(event);
+    return;
+  }
+  heldEffects.emplace_back(session->currentFrame(), event);
+}
+
+void NetSession::releaseConfirmedEffects(bool all) {
+  // Caller holds sessionLock.
+  if (heldEffects.empty()) return;
+  const int confirmed = all || !session ? INT_MAX : session->confirmedFrame();
+  size_t released = 0;
+  while (released < heldEffects.size() && heldEffects[released].first <= confirmed)
+    EventQueue::push(heldEffects[released++].second);
+  heldEffects.erase(heldEffects.begin(), heldEffects.begin() + static_cast<long>(released));
+}
+
+void NetSession::dropEffectsFrom(int sessionFrame) {
+  std::lock_guard<std::recursive_mutex> lock(sessionLock);
+  std::erase_if(heldEffects, [sessionFrame](const std::pair<int, EmuEvent *> &held) {
+    if (held.first < sessionFrame) return false;
+    delete held.second;
+    return true;
+  });
+  GameManager::getInstance().dropCallbacksScheduledFrom(sessionFrame);
 }
 
 namespace {
@@ -351,10 +395,11 @@ namespace {
 constexpr int kPoolSize = 10;
 uint8_t *stateBuffers[kPoolSize] = {};
 bool stateBufferUsed[kPoolSize] = {};
+int stateFrames[kPoolSize] = {};  // the session frame each buffer holds
 
 }  // namespace
 
-bool NetSession::onSaveGameState(unsigned char **buffer, int *length, int *, int) {
+bool NetSession::onSaveGameState(unsigned char **buffer, int *length, int *, int frame) {
   EmulatorBase *emulator = GameManager::getInstance().emulator;
   if (!emulator || !buffer || !length) return false;
   const int size = emulator->stateSize();
@@ -364,6 +409,7 @@ bool NetSession::onSaveGameState(unsigned char **buffer, int *length, int *, int
     if (stateBufferUsed[i]) continue;
     if (reinterpret_cast<uintptr_t>(stateBuffers[i]) % 8 != 0) std::exit(-1);
     stateBufferUsed[i] = true;
+    stateFrames[i] = frame;
     size_t written = static_cast<size_t>(size);
     const bool ok = emulator->saveState(stateBuffers[i], &written, false);
     *buffer = stateBuffers[i];
@@ -375,7 +421,12 @@ bool NetSession::onSaveGameState(unsigned char **buffer, int *length, int *, int
 
 bool NetSession::onLoadGameState(unsigned char *buffer, int length) {
   EmulatorBase *emulator = GameManager::getInstance().emulator;
-  return emulator && buffer && length > 0 && emulator->loadState(buffer, static_cast<size_t>(length), false);
+  if (!emulator || !buffer || length <= 0 || !emulator->loadState(buffer, static_cast<size_t>(length), false))
+    return false;
+  // A rollback: what the undone frames raised goes with them.
+  for (int i = 0; i < kPoolSize; ++i)
+    if (stateBuffers[i] == buffer) getInstance().dropEffectsFrom(stateFrames[i]);
+  return true;
 }
 
 void NetSession::onFreeBuffer(void *buffer) {

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/ggpo/Udp.h"
 
+class EmuEvent;
 class GGPOSession;
 
 // Types of the control messages the two machines of an online match exchange.
@@ -60,6 +63,16 @@ class NetSession {
   void sendControlMessage(ControlMessageType type, const int32_t *payload = nullptr,
                           int payloadCount = 0);
 
+  // Effects of emulated frames on the front end. effectFrame is the session
+  // frame being simulated (-1 without a session); postFrameEffect posts the
+  // event at once offline and, in an online match, holds it until its frame
+  // is confirmed by both machines, dropping it if a rollback undoes the frame.
+  int effectFrame();
+  void postFrameEffect(EmuEvent *event);
+  // A rollback loaded the state of this session frame: effects raised from it
+  // on (held events, scheduled callbacks) are dropped; the re-run raises them again.
+  void dropEffectsFrom(int sessionFrame);
+
   // Whether a rollback session exists (tested and used under the lock).
   bool hasSession();
 
@@ -80,6 +93,9 @@ class NetSession {
   // library calls back into the session's owner from inside its calls.
   std::recursive_mutex sessionLock;
 
+  // Held frame effects, oldest first (under sessionLock).
+  std::vector<std::pair<int, EmuEvent *>> heldEffects;
+
  private:
   NetSession() = default;
   ~NetSession();
@@ -87,6 +103,7 @@ class NetSession {
   NetSession &operator=(const NetSession &) = delete;
 
   void deleteSession();
+  void releaseConfirmedEffects(bool all);
   static int recordSize();  // GameManager's input record size, bounded
 
   // Rollback callbacks: the snapshot pool, the re-simulated frame, events.

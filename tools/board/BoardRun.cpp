@@ -46,14 +46,6 @@ std::string absolute(const std::string &path) {
   return std::string(cwd) + "/" + path;
 }
 
-// The host audio system for a run without a sound device: it only keeps the
-// stream open so that the board pushes each frame's samples into the ring,
-// from which the run takes them after every frame.
-class CaptureAudio : public HeadlessAudioSystem<short> {
- public:
-  bool open() override { return true; }
-};
-
 bool writeWav(const std::string &path, const std::vector<int16_t> &samples, int rate) {
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -105,32 +97,25 @@ int run(const Options &options, std::ostream &log) {
     return 1;
   }
 
-  CaptureAudio capture;
+  // Without a sound device the host audio system still keeps its ring: the
+  // board pushes each frame's samples into it and the run takes them out.
   const bool sound = !wavPath.empty();
-  if (sound) installAudioSystem(&capture);
   std::vector<int16_t> samples;
   std::vector<int16_t> pulled;
-  bool reserveDropped = false;
-  auto drain = [&] {
+  auto drain = [&](bool keep) {
     AudioSystem<short> &audio = audioSystem();
     const int n = audio.bufferedSamples() & ~1;
     if (n <= 0) return;
     pulled.resize(size_t(n));
     audio.pullSamples(pulled.data(), n);
-    // The ring starts with a silent reserve that the board did not produce.
-    size_t skip = 0;
-    if (!reserveDropped) {
-      skip = std::min(pulled.size(), size_t(AudioSystem<short>::kSilentReserve));
-      reserveDropped = true;
-    }
-    samples.insert(samples.end(), pulled.begin() + std::ptrdiff_t(skip), pulled.end());
+    if (keep) samples.insert(samples.end(), pulled.begin(), pulled.end());
   };
 
   const int rate = EmulatorSettings::instance().outputSampleRate;
   tavril_title_hooks = nullptr;
   tavril_machine_init(o.set.c_str(), rate);
   tavril_run_frame(false, false);  // the boot call: starts the host stream
-  if (sound) drain();
+  if (sound) drain(false);         // the ring's silent reserve is not part of the run
 
   std::vector<uint16_t> picture(size_t(kTavrilWindowWidth) * kTavrilWindowHeight);
   int written = 0;
@@ -138,7 +123,7 @@ int run(const Options &options, std::ostream &log) {
   for (int frame = 1; frame <= o.frames; ++frame) {
     buttonsForFrame(o.holds, frame, &tavril_player_inputs.buttons[0][0]);
     tavril_run_frame(sound, sound);
-    if (sound) drain();
+    if (sound) drain(true);
     const bool wanted = (o.shots.empty() && o.every <= 0 && frame == o.frames) ||
                         std::find(o.shots.begin(), o.shots.end(), frame) != o.shots.end() ||
                         (o.every > 0 && frame % o.every == 0);
@@ -155,7 +140,6 @@ int run(const Options &options, std::ostream &log) {
     ++written;
   }
   if (sound) {
-    installAudioSystem(nullptr);
     if (status == 0) {
       if (writeWav(wavPath, samples, rate)) {
         log << "sound: " << wavPath << " (" << samples.size() / 2 << " stereo frames at " << rate << " Hz)\n";

@@ -72,7 +72,7 @@ std::string usage() {
          "  --resources DIR   folder that holds resources/game/ (default .)\n"
          "  --set NAME        ROM set name (default brkvey)\n"
          "  --frames N        frames to run after the boot (default 60)\n"
-         "  --input SPEC      hold buttons: FROM-TO:BUTTON[,BUTTON...], buttons\n"
+         "  --input HOLD      hold buttons: FROM-TO:BUTTON[,BUTTON...], buttons\n"
          "                    a b c d up down left right start coin, optionally p1./p2.\n"
          "  --shot N          write the picture of frame N (repeatable; default: last frame)\n"
          "  --every N         also write every N-th frame\n"

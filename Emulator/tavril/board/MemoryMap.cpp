@@ -7,7 +7,7 @@
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
-#include "Emulator/tavril/board/SoundCpuCalls.h"
+#include "Emulator/tavril/z80/z80.h"
 #include "Emulator/tavril/video/VideoController.h"
 
 // The 68000 images are host-order words: the 68000 byte at a is host byte a ^ 1.
@@ -26,7 +26,6 @@ constexpr uint32_t kBankRegister = 0x2FFFF0;
 constexpr uint32_t kWatchdogAddress = 0x300001;
 constexpr uint32_t kSoundCommandAddress = 0x320000;
 constexpr uint32_t kWorkRamSpecialWord = 0xFD82;
-constexpr int kZ80Nmi = 127;
 constexpr int32_t kSoundCommandCycles = 300;
 
 inline uint32_t region(uint32_t a) { return (a >> 20) & 0xF; }
@@ -86,8 +85,10 @@ namespace {
 // The Z80 learns of a command by an NMI edge and runs at once for a while.
 void signalSoundCpu() {
   if (!tavril_config.soundEnabled) return;
-  z80_set_irq_line(kZ80Nmi, 1);
-  z80_set_irq_line(kZ80Nmi, 0);  // lower the line again, so that the next command is an edge
+  z80_set_irq_line(Z80_NMI_LINE, 1);
+  // Lower the line again (it only stores the state), so that the next
+  // command is again an edge.
+  z80_set_irq_line(Z80_NMI_LINE, 0);
   z80_execute(kSoundCommandCycles);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Emulator/ResourcePaths.h"
 #include "Emulator/tavril/board/Machine.h"
+#include "Emulator/tavril/z80/z80.h"
 
 RomSet tavril_roms;
 FixSource tavril_fix_source;
@@ -55,6 +56,7 @@ void refreshDerived(const RomRegion &region) {
   if (&region == &r.tiles) r.tileCount = static_cast<uint32_t>(r.tiles.size) / kTileBytes;
   if (&region == &r.zoomTable) r.zoom = r.zoomTable.data;
   if (&region == &r.gfixUsage) r.cartFixUsage = r.gfixUsage.data;
+  if (&region == &r.gameZ80) z80_set_rom(r.gameZ80.data, static_cast<size_t>(r.gameZ80.size));
   if ((&region == &r.biosSfix && tavril_fix_selector == 0) ||
       ((&region == &r.gameSfix || &region == &r.gfixUsage) && tavril_fix_selector == 1)) {
     if (tavril_fix_source.tiles || tavril_fix_source.usage) tavril_select_fix_source(tavril_fix_selector);
@@ -86,7 +88,12 @@ void loadRegion(const char *regionName, RomRegion &region) {
 }  // namespace
 
 void tavril_load_rom_region(const char *regionName, RomRegion &region) {
+  // The second sample reference shares the sample region's buffer; it must
+  // not be left pointing at the buffer freed here.
+  RomSet &r = tavril_roms;
+  const bool sharedSamples = &region == &r.adpcm && r.adpcmB.data == r.adpcm.data;
   loadRegion(regionName, region);
+  if (sharedSamples) r.adpcmB = r.adpcm;
   refreshDerived(region);
 }
 
@@ -127,6 +134,7 @@ void tavril_free_machine() {
   r.zoom = nullptr;
   r.cartFixUsage = nullptr;
   r.tileCount = 0;
+  z80_set_rom(nullptr, 0);
   // The fix source points into the freed regions.
   tavril_fix_source = FixSource{};
   std::memset(tavril_config.setName, 0, sizeof(tavril_config.setName));

@@ -8,6 +8,7 @@
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/RomSet.h"
+#include "Emulator/tavril/board/Snapshot.h"
 #include "Emulator/tavril/board/Rtc.h"
 #include "Emulator/tavril/board/tavril_audio.h"
 #include "Emulator/tavril/board/tavril_timers.h"
@@ -61,14 +62,6 @@ void runLines() {
   raiseInterrupt(kLevel1);
 }
 
-// The sample ROMs and the sound program live in the ROM set; the sound units
-// only hold views of them.
-void attachSoundRegions() {
-  z80_set_rom(tavril_roms.gameZ80.data, size_t(tavril_roms.gameZ80.size > 0 ? tavril_roms.gameZ80.size : 0));
-  ym2610_set_adpcm_a_rom(tavril_roms.adpcm.data, size_t(tavril_roms.adpcm.size > 0 ? tavril_roms.adpcm.size : 0));
-  ym2610_set_adpcm_b_rom(tavril_roms.adpcmB.data, size_t(tavril_roms.adpcmB.size > 0 ? tavril_roms.adpcmB.size : 0));
-}
-
 }  // namespace
 
 void tavril_machine_init(const char *setName, int sampleRate) {
@@ -91,7 +84,6 @@ void tavril_machine_init(const char *setName, int sampleRate) {
 
 bool tavril_machine_setup() {
   tavril_load_rom_set();
-  attachSoundRegions();
   tavril_setup_vector_area();
   tavril_video_reset();
   tavril_machine_reset();
@@ -112,6 +104,7 @@ void tavril_machine_reset() {
 
 void tavril_run_frame(bool produceAudio, bool giveAudio) {
   MachineLock lock;
+  if (tavril_is_suspended()) return;  // no ROM images until resume
   if (!tavril_machine.audioStarted) {
     tavril_start_audio();
     return;
@@ -131,6 +124,7 @@ void tavril_run_frames(int n) {
   tavril_machine.fastForward = true;
   for (int i = 0; i < n; ++i) {
     MachineLock lock;
+    if (tavril_is_suspended()) break;
     if (!tavril_machine.audioStarted) tavril_start_audio();
     else runLines();
   }

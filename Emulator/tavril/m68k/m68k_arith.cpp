@@ -22,47 +22,47 @@ template <int O> inline void store(const alu::Result& f) {
 }
 
 // ADD <ea>,Dn, SUB <ea>,Dn, CMP <ea>,Dn.
-template <int O, int S, int F> void op_to_dn() {
-    const uint32_t s = read_source<S, F>();
-    const int n = ir_reg9();
-    const uint32_t d = dreg(n) & size_mask<S>();
+template <int O, int S, Ea F> void op_to_dn() {
+    const uint32_t s = read_source<F, S>();
+    const unsigned n = m68k_reg_hi();
+    const uint32_t d = dreg(n) & m68k_size_mask<S>;
     const alu::Result f = compute<O, S>(s, d);
-    if constexpr (O != kCmp) write_dreg<S>(n, f.value);
+    if constexpr (O != kCmp) m68k_write_dn<S>(n, f.value);
     store<O>(f);
 }
 
 // ADD Dn,<ea>, SUB Dn,<ea>.
-template <int O, int S, int F> void op_to_ea() {
-    const uint32_t s = dreg(ir_reg9()) & size_mask<S>();
-    const uint32_t a = ea_address<S, F>();
-    const uint32_t d = read_at<S>(a);
+template <int O, int S, Ea F> void op_to_ea() {
+    const uint32_t s = dreg(m68k_reg_hi()) & m68k_size_mask<S>;
+    const uint32_t a = address_of<F, S>();
+    const uint32_t d = m68k_read<S>(a);
     const alu::Result f = compute<O, S>(s, d);
-    write_at<S>(a, f.value);
+    m68k_write<S>(a, f.value);
     store<O>(f);
 }
 
 // ADDA, SUBA, CMPA: 32-bit operation on An, a word source sign-extended.
-template <int O, int S, int F> void op_address() {
-    uint32_t s = read_source<S, F>();
-    if constexpr (S == 2) s = sign_extend_word(s);
-    uint32_t& an = areg(ir_reg9());
+template <int O, int S, Ea F> void op_address() {
+    uint32_t s = read_source<F, S>();
+    if constexpr (S == 2) s = m68k_sext16(s);
+    uint32_t& an = areg(m68k_reg_hi());
     if constexpr (O == kAdd) an += s;
     else if constexpr (O == kSub) an -= s;
     else store<kCmp>(alu::sub<4>(s, an));
 }
 
 // ADDI, SUBI, CMPI: the immediate first, then the destination.
-template <int O, int S, int F> void op_immediate() {
+template <int O, int S, Ea F> void op_immediate() {
     const uint32_t s = fetch_imm<S>();
-    if constexpr (F == kDn) {
-        const int n = ir_reg0();
-        const alu::Result f = compute<O, S>(s, dreg(n) & size_mask<S>());
-        if constexpr (O != kCmp) write_dreg<S>(n, f.value);
+    if constexpr (F == Ea::Dn) {
+        const unsigned n = m68k_reg_lo();
+        const alu::Result f = compute<O, S>(s, dreg(n) & m68k_size_mask<S>);
+        if constexpr (O != kCmp) m68k_write_dn<S>(n, f.value);
         store<O>(f);
     } else {
-        const uint32_t a = ea_address<S, F>();
-        const alu::Result f = compute<O, S>(s, read_at<S>(a));
-        if constexpr (O != kCmp) write_at<S>(a, f.value);
+        const uint32_t a = address_of<F, S>();
+        const alu::Result f = compute<O, S>(s, m68k_read<S>(a));
+        if constexpr (O != kCmp) m68k_write<S>(a, f.value);
         store<O>(f);
     }
 }
@@ -70,24 +70,24 @@ template <int O, int S, int F> void op_immediate() {
 inline uint32_t quick_data() { return ((((m68k_state.ir >> 9) - 1) & 7) + 1); }
 
 // ADDQ, SUBQ to a data-alterable destination.
-template <int O, int S, int F> void op_quick() {
+template <int O, int S, Ea F> void op_quick() {
     const uint32_t s = quick_data();
-    if constexpr (F == kDn) {
-        const int n = ir_reg0();
-        const alu::Result f = compute<O, S>(s, dreg(n) & size_mask<S>());
-        write_dreg<S>(n, f.value);
+    if constexpr (F == Ea::Dn) {
+        const unsigned n = m68k_reg_lo();
+        const alu::Result f = compute<O, S>(s, dreg(n) & m68k_size_mask<S>);
+        m68k_write_dn<S>(n, f.value);
         store<O>(f);
     } else {
-        const uint32_t a = ea_address<S, F>();
-        const alu::Result f = compute<O, S>(s, read_at<S>(a));
-        write_at<S>(a, f.value);
+        const uint32_t a = address_of<F, S>();
+        const alu::Result f = compute<O, S>(s, m68k_read<S>(a));
+        m68k_write<S>(a, f.value);
         store<O>(f);
     }
 }
 
 // ADDQ, SUBQ to An (word and long alike): no flags.
 template <int O> void op_quick_an() {
-    uint32_t& an = areg(ir_reg0());
+    uint32_t& an = areg(m68k_reg_lo());
     if constexpr (O == kAdd) an += quick_data();
     else an -= quick_data();
 }
@@ -99,10 +99,10 @@ template <int O, int S> inline alu::Result compute_x(uint32_t s, uint32_t d) {
 
 // ADDX, SUBX Dy,Dx: Z can only be cleared.
 template <int O, int S> void op_x_reg() {
-    const uint32_t s = dreg(ir_reg0()) & size_mask<S>();
-    const int n = ir_reg9();
-    const alu::Result f = compute_x<O, S>(s, dreg(n) & size_mask<S>());
-    write_dreg<S>(n, f.value);
+    const uint32_t s = dreg(m68k_reg_lo()) & m68k_size_mask<S>;
+    const unsigned n = m68k_reg_hi();
+    const alu::Result f = compute_x<O, S>(s, dreg(n) & m68k_size_mask<S>);
+    m68k_write_dn<S>(n, f.value);
     m68k_state.flag_n = f.n;
     m68k_state.flag_nz |= f.nz;
     m68k_state.flag_v = f.v;
@@ -110,13 +110,13 @@ template <int O, int S> void op_x_reg() {
 }
 
 // Pre-decrement of the register-pair forms; a byte step on A7 is 2.
-template <int S, bool A7> inline uint32_t predec(int n) {
+template <int S, bool A7> inline uint32_t predec(unsigned n) {
     uint32_t& an = areg(A7 ? 7 : n);
     an -= (S == 1 && A7) ? 2 : S;
     return an;
 }
 
-template <int S, bool A7> inline uint32_t postinc(int n) {
+template <int S, bool A7> inline uint32_t postinc(unsigned n) {
     uint32_t& an = areg(A7 ? 7 : n);
     const uint32_t a = an;
     an = a + ((S == 1 && A7) ? 2 : S);
@@ -125,10 +125,10 @@ template <int S, bool A7> inline uint32_t postinc(int n) {
 
 // ADDX, SUBX -(Ay),-(Ax).
 template <int O, int S, bool Y7, bool X7> void op_x_mem() {
-    const uint32_t s = read_at<S>(predec<S, Y7>(ir_reg0()));
-    const uint32_t a = predec<S, X7>(ir_reg9());
-    const alu::Result f = compute_x<O, S>(s, read_at<S>(a));
-    write_at<S>(a, f.value);
+    const uint32_t s = m68k_read<S>(predec<S, Y7>(m68k_reg_lo()));
+    const uint32_t a = predec<S, X7>(m68k_reg_hi());
+    const alu::Result f = compute_x<O, S>(s, m68k_read<S>(a));
+    m68k_write<S>(a, f.value);
     m68k_state.flag_n = f.n;
     m68k_state.flag_nz |= f.nz;
     m68k_state.flag_v = f.v;
@@ -137,8 +137,8 @@ template <int O, int S, bool Y7, bool X7> void op_x_mem() {
 
 // CMPM (Ay)+,(Ax)+.
 template <int S, bool Y7, bool X7> void op_cmpm() {
-    const uint32_t s = read_at<S>(postinc<S, Y7>(ir_reg0()));
-    const uint32_t d = read_at<S>(postinc<S, X7>(ir_reg9()));
+    const uint32_t s = m68k_read<S>(postinc<S, Y7>(m68k_reg_lo()));
+    const uint32_t d = m68k_read<S>(postinc<S, X7>(m68k_reg_hi()));
     store<kCmp>(alu::sub<S>(s, d));
 }
 
@@ -165,33 +165,33 @@ template <int U, int S> inline void unary(uint32_t d, uint32_t& out) {
 }
 
 // NEGX, NEG, NOT on a data-alterable operand.
-template <int U, int S, int F> void op_unary() {
+template <int U, int S, Ea F> void op_unary() {
     uint32_t r = 0;
-    if constexpr (F == kDn) {
-        const int n = ir_reg0();
-        unary<U, S>(dreg(n) & size_mask<S>(), r);
-        write_dreg<S>(n, r);
+    if constexpr (F == Ea::Dn) {
+        const unsigned n = m68k_reg_lo();
+        unary<U, S>(dreg(n) & m68k_size_mask<S>, r);
+        m68k_write_dn<S>(n, r);
     } else {
-        const uint32_t a = ea_address<S, F>();
-        unary<U, S>(read_at<S>(a), r);
-        write_at<S>(a, r);
+        const uint32_t a = address_of<F, S>();
+        unary<U, S>(m68k_read<S>(a), r);
+        m68k_write<S>(a, r);
     }
 }
 
 // ---- descriptor rows ----
 
-template <int O, int S> void rows_register_forms(RowSink sink, uint16_t base) {
+template <int O, int S> void rows_register_forms(M68kRowSink& sink, uint16_t base) {
     constexpr bool L = S == 4;
     // <ea>,Dn
-    auto to_dn = [&]<int F>() {
+    auto to_dn = [&]<Ea F>() {
         int c = (L ? 6 : 4) + ea_cycles(F, L);
-        if (F == kImm && O != kCmp) c = L ? 16 : 10;
+        if (F == Ea::Imm && O != kCmp) c = L ? 16 : 10;
         row_reg9(sink, &op_to_dn<O, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
     if constexpr (S == 1) for_forms(DataFormsB{}, to_dn);
     else for_forms(AllForms{}, to_dn);
     if constexpr (O != kCmp) {
-        auto to_ea = [&]<int F>() {
+        auto to_ea = [&]<Ea F>() {
             row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(base | 0x100 | size_bits<S>()), F,
                      (L ? 12 : 8) + ea_cycles(F, L));
         };
@@ -200,40 +200,40 @@ template <int O, int S> void rows_register_forms(RowSink sink, uint16_t base) {
     }
 }
 
-template <int O, int S> void rows_address(RowSink sink, uint16_t base) {
+template <int O, int S> void rows_address(M68kRowSink& sink, uint16_t base) {
     constexpr bool L = S == 4;
-    for_forms(AllForms{}, [&]<int F>() {
+    for_forms(AllForms{}, [&]<Ea F>() {
         int c;
         if constexpr (O == kCmp) c = 6 + ea_cycles(F, L);
-        else if (F == kImm) c = L ? 16 : 14;
+        else if (F == Ea::Imm) c = L ? 16 : 14;
         else c = (L ? 6 : 8) + ea_cycles(F, L);
         row_reg9(sink, &op_address<O, S, F>, static_cast<uint16_t>(base | (L ? 0x1C0 : 0x0C0)), F, c);
     });
 }
 
-template <int O, int S> void rows_immediate(RowSink sink, uint16_t base) {
+template <int O, int S> void rows_immediate(M68kRowSink& sink, uint16_t base) {
     constexpr bool L = S == 4;
-    auto each = [&]<int F>() {
+    auto each = [&]<Ea F>() {
         int c;
-        if constexpr (O == kCmp) c = F == kDn ? (L ? 14 : 8) : (L ? 12 : 8) + ea_cycles(F, L);
-        else c = F == kDn ? (L ? 16 : 8) : (L ? 20 : 12) + ea_cycles(F, L);
+        if constexpr (O == kCmp) c = F == Ea::Dn ? (L ? 14 : 8) : (L ? 12 : 8) + ea_cycles(F, L);
+        else c = F == Ea::Dn ? (L ? 16 : 8) : (L ? 20 : 12) + ea_cycles(F, L);
         row_fixed9(sink, &op_immediate<O, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
     if constexpr (S == 1) for_forms(DataAltFormsB{}, each);
     else for_forms(DataAltForms{}, each);
 }
 
-template <int O, int S> void rows_quick(RowSink sink, uint16_t base) {
+template <int O, int S> void rows_quick(M68kRowSink& sink, uint16_t base) {
     constexpr bool L = S == 4;
-    auto each = [&]<int F>() {
-        const int c = F == kDn ? (L ? 8 : 4) : (L ? 12 : 8) + ea_cycles(F, L);
+    auto each = [&]<Ea F>() {
+        const int c = F == Ea::Dn ? (L ? 8 : 4) : (L ? 12 : 8) + ea_cycles(F, L);
         row_reg9(sink, &op_quick<O, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
     if constexpr (S == 1) for_forms(DataAltFormsB{}, each);
     else for_forms(DataAltForms{}, each);
 }
 
-template <int O, int S> void rows_extended(RowSink sink, uint16_t base) {
+template <int O, int S> void rows_extended(M68kRowSink& sink, uint16_t base) {
     constexpr bool L = S == 4;
     const uint16_t b = static_cast<uint16_t>(base | 0x100 | size_bits<S>());
     sink.add(&op_x_reg<O, S>, 0xF1F8, b, L ? 8 : 4);
@@ -258,10 +258,10 @@ template <int S> void rows_cmpm(M68kRowSink& sink) {
     }
 }
 
-template <int U, int S> void rows_unary(RowSink sink, uint16_t base) {
+template <int U, int S> void rows_unary(M68kRowSink& sink, uint16_t base) {
     constexpr bool L = S == 4;
-    auto each = [&]<int F>() {
-        const int c = F == kDn ? (L ? 6 : 4) : (L ? 12 : 8) + ea_cycles(F, L);
+    auto each = [&]<Ea F>() {
+        const int c = F == Ea::Dn ? (L ? 6 : 4) : (L ? 12 : 8) + ea_cycles(F, L);
         row_fixed9(sink, &op_unary<U, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
     if constexpr (S == 1) for_forms(DataAltFormsB{}, each);

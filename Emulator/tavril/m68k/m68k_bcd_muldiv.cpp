@@ -23,13 +23,13 @@ inline void store_bcd(const alu::BcdResult& f) {
 
 // ABCD, SBCD Dy,Dx.
 template <int B> void op_bcd_reg() {
-    const int n = ir_reg9();
-    const alu::BcdResult f = bcd<B>(dreg(ir_reg0()), dreg(n));
-    write_dreg<1>(n, f.value);
+    const unsigned n = m68k_reg_hi();
+    const alu::BcdResult f = bcd<B>(dreg(m68k_reg_lo()), dreg(n));
+    m68k_write_dn<1>(n, f.value);
     store_bcd(f);
 }
 
-template <bool A7> inline uint32_t predec_byte(int n) {
+template <bool A7> inline uint32_t predec_byte(unsigned n) {
     uint32_t& an = areg(A7 ? 7 : n);
     an -= A7 ? 2 : 1;
     return an;
@@ -37,31 +37,31 @@ template <bool A7> inline uint32_t predec_byte(int n) {
 
 // ABCD, SBCD -(Ay),-(Ax).
 template <int B, bool Y7, bool X7> void op_bcd_mem() {
-    const uint32_t s = read_at<1>(predec_byte<Y7>(ir_reg0()));
-    const uint32_t a = predec_byte<X7>(ir_reg9());
-    const alu::BcdResult f = bcd<B>(s, read_at<1>(a));
-    write_at<1>(a, f.value);
+    const uint32_t s = m68k_read<1>(predec_byte<Y7>(m68k_reg_lo()));
+    const uint32_t a = predec_byte<X7>(m68k_reg_hi());
+    const alu::BcdResult f = bcd<B>(s, m68k_read<1>(a));
+    m68k_write<1>(a, f.value);
     store_bcd(f);
 }
 
 // NBCD: the operand of 0 with X clear is left unwritten.
-template <int F> void op_nbcd() {
-    if constexpr (F == kDn) {
-        const int n = ir_reg0();
+template <Ea F> void op_nbcd() {
+    if constexpr (F == Ea::Dn) {
+        const unsigned n = m68k_reg_lo();
         const alu::BcdResult f = alu::nbcd(dreg(n), x_bit());
-        if (f.write) write_dreg<1>(n, f.value);
+        if (f.write) m68k_write_dn<1>(n, f.value);
         store_bcd(f);
     } else {
-        const uint32_t a = ea_address<1, F>();
-        const alu::BcdResult f = alu::nbcd(read_at<1>(a), x_bit());
-        if (f.write) write_at<1>(a, f.value);
+        const uint32_t a = address_of<F, 1>();
+        const alu::BcdResult f = alu::nbcd(m68k_read<1>(a), x_bit());
+        if (f.write) m68k_write<1>(a, f.value);
         store_bcd(f);
     }
 }
 
-template <bool Signed, int F> void op_mul() {
-    const uint32_t s = read_source<2, F>();
-    uint32_t& dn = dreg(ir_reg9());
+template <bool Signed, Ea F> void op_mul() {
+    const uint32_t s = read_source<F, 2>();
+    uint32_t& dn = dreg(m68k_reg_hi());
     uint32_t r;
     if constexpr (Signed) {
         const int32_t p = static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(s))) *
@@ -74,14 +74,14 @@ template <bool Signed, int F> void op_mul() {
     store_nzvc(r >> 24, r, 0, 0);
 }
 
-template <bool Signed, int F> void op_div() {
-    const uint32_t s = read_source<2, F>();
+template <bool Signed, Ea F> void op_div() {
+    const uint32_t s = read_source<F, 2>();
     if (s == 0) {
         m68k_state.flag_c = 0;
         m68k_raise_trap(5);
         return;
     }
-    uint32_t& dn = dreg(ir_reg9());
+    uint32_t& dn = dreg(m68k_reg_hi());
     const alu::DivResult q = Signed ? alu::divs(dn, s) : alu::divu(dn, s);
     if (q.overflow) {
         m68k_state.flag_v = 0x80;
@@ -111,10 +111,10 @@ void m68k_rows_bcd_muldiv(M68kRowSink& sink) {
         sink.add(b.mem_x7, 0xFFF8, static_cast<uint16_t>(b.base | 0xE08), 18);
         sink.add(b.mem_both, 0xFFFF, static_cast<uint16_t>(b.base | 0xE0F), 18);
     }
-    for_forms(DataAltFormsB{}, [&]<int F>() {
-        row_fixed9(sink, &op_nbcd<F>, 0x4800, F, F == kDn ? 6 : 8 + ea_cycles(F, false));
+    for_forms(DataAltFormsB{}, [&]<Ea F>() {
+        row_fixed9(sink, &op_nbcd<F>, 0x4800, F, F == Ea::Dn ? 6 : 8 + ea_cycles(F, false));
     });
-    for_forms(DataForms{}, [&]<int F>() {
+    for_forms(DataForms{}, [&]<Ea F>() {
         const int ea = ea_cycles(F, false);
         row_reg9(sink, &op_mul<false, F>, 0xC0C0, F, 54 + ea);
         row_reg9(sink, &op_mul<true, F>, 0xC1C0, F, 54 + ea);

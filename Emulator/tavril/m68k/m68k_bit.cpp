@@ -16,35 +16,37 @@ template <int O> constexpr uint32_t apply(uint32_t v, uint32_t bit) {
 
 // Static forms take the bit number from an extension word before the operand's own.
 template <bool Static> inline uint32_t bit_number() {
-    if constexpr (Static) return fetch_word();
-    else return dreg(ir_reg9());
+    if constexpr (Static) return m68k_fetch_word();
+    else return dreg(m68k_reg_hi());
 }
 
-template <int O, bool Static, int F> void op_bit() {
+template <int O, bool Static, Ea F> void op_bit() {
     const uint32_t number = bit_number<Static>();
-    if constexpr (F == kDn) {
-        uint32_t& d = dreg(ir_reg0());
+    if constexpr (F == Ea::Dn) {
+        uint32_t& d = dreg(m68k_reg_lo());
         const uint32_t bit = 1u << (number & 31);
         m68k_state.flag_nz = d & bit;
         if constexpr (O != kTst) d = apply<O>(d, bit);
-    } else if constexpr (F == kImm) {
+    } else if constexpr (F == Ea::Imm) {
         // BTST Dn,#imm: the operand is the low byte of the extension word.
-        const uint32_t v = fetch_word() & 0xFF;
+        const uint32_t v = m68k_fetch_word() & 0xFF;
         m68k_state.flag_nz = v & (1u << (number & 7));
     } else {
         const uint32_t bit = 1u << (number & 7);
-        const uint32_t a = ea_address<1, F>();
-        const uint32_t v = read_at<1>(a);
+        const uint32_t a = address_of<F, 1>();
+        const uint32_t v = m68k_read<1>(a);
         m68k_state.flag_nz = v & bit;
-        if constexpr (O != kTst) write_at<1>(a, apply<O>(v, bit));
+        if constexpr (O != kTst) m68k_write<1>(a, apply<O>(v, bit));
     }
 }
 
-using BtstDynamicForms = Forms<kDn, kAi, kPi, kPd, kDi, kIx, kAw, kAl, kPcDi, kPcIx, kImm, kPi7, kPd7>;
-using BtstStaticForms = Forms<kDn, kAi, kPi, kPd, kDi, kIx, kAw, kAl, kPcDi, kPcIx, kPi7, kPd7>;
+// BTST reads only, so it also takes PC-relative operands (and, dynamic, #imm).
+using BtstDynamicForms = DataFormsB;
+using BtstStaticForms = Forms<Ea::Dn, Ea::Ai, Ea::Pi, Ea::Pd, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al, Ea::PcDi, Ea::PcIx,
+                              Ea::Pi7, Ea::Pd7>;
 
-constexpr int bit_cycles(int op, bool is_static, int f) {
-    if (f == kDn) {
+constexpr int bit_cycles(int op, bool is_static, Ea f) {
+    if (f == Ea::Dn) {
         if (op == kTst) return is_static ? 10 : 6;
         if (op == kClr) return is_static ? 14 : 10;
         return is_static ? 12 : 8;
@@ -57,8 +59,8 @@ constexpr int bit_cycles(int op, bool is_static, int f) {
 template <int O> void rows_op(M68kRowSink& sink) {
     const uint16_t dyn = static_cast<uint16_t>(0x0100 | (O << 6));
     const uint16_t sta = static_cast<uint16_t>(0x0800 | (O << 6));
-    auto dynamic = [&]<int F>() { row_reg9(sink, &op_bit<O, false, F>, dyn, F, bit_cycles(O, false, F)); };
-    auto fixed = [&]<int F>() { row_fixed9(sink, &op_bit<O, true, F>, sta, F, bit_cycles(O, true, F)); };
+    auto dynamic = [&]<Ea F>() { row_reg9(sink, &op_bit<O, false, F>, dyn, F, bit_cycles(O, false, F)); };
+    auto fixed = [&]<Ea F>() { row_fixed9(sink, &op_bit<O, true, F>, sta, F, bit_cycles(O, true, F)); };
     if constexpr (O == kTst) {
         for_forms(BtstDynamicForms{}, dynamic);
         for_forms(BtstStaticForms{}, fixed);

@@ -21,42 +21,42 @@ template <int S> inline void store_logic(uint32_t r) {
 }
 
 // AND <ea>,Dn, OR <ea>,Dn.
-template <int O, int S, int F> void op_to_dn() {
-    const uint32_t s = read_source<S, F>();
-    const int n = ir_reg9();
-    const uint32_t r = apply<O>(dreg(n), s) & size_mask<S>();
-    write_dreg<S>(n, r);
+template <int O, int S, Ea F> void op_to_dn() {
+    const uint32_t s = read_source<F, S>();
+    const unsigned n = m68k_reg_hi();
+    const uint32_t r = apply<O>(dreg(n), s) & m68k_size_mask<S>;
+    m68k_write_dn<S>(n, r);
     store_logic<S>(r);
 }
 
 // AND Dn,<ea>, OR Dn,<ea>, EOR Dn,<ea> (EOR also to Dn).
-template <int O, int S, int F> void op_to_ea() {
-    const uint32_t s = dreg(ir_reg9());
-    if constexpr (F == kDn) {
-        const int n = ir_reg0();
-        const uint32_t r = apply<O>(dreg(n), s) & size_mask<S>();
-        write_dreg<S>(n, r);
+template <int O, int S, Ea F> void op_to_ea() {
+    const uint32_t s = dreg(m68k_reg_hi());
+    if constexpr (F == Ea::Dn) {
+        const unsigned n = m68k_reg_lo();
+        const uint32_t r = apply<O>(dreg(n), s) & m68k_size_mask<S>;
+        m68k_write_dn<S>(n, r);
         store_logic<S>(r);
     } else {
-        const uint32_t a = ea_address<S, F>();
-        const uint32_t r = apply<O>(read_at<S>(a), s) & size_mask<S>();
-        write_at<S>(a, r);
+        const uint32_t a = address_of<F, S>();
+        const uint32_t r = apply<O>(m68k_read<S>(a), s) & m68k_size_mask<S>;
+        m68k_write<S>(a, r);
         store_logic<S>(r);
     }
 }
 
 // ANDI, ORI, EORI to a data-alterable destination.
-template <int O, int S, int F> void op_immediate() {
+template <int O, int S, Ea F> void op_immediate() {
     const uint32_t s = fetch_imm<S>();
-    if constexpr (F == kDn) {
-        const int n = ir_reg0();
-        const uint32_t r = apply<O>(dreg(n), s) & size_mask<S>();
-        write_dreg<S>(n, r);
+    if constexpr (F == Ea::Dn) {
+        const unsigned n = m68k_reg_lo();
+        const uint32_t r = apply<O>(dreg(n), s) & m68k_size_mask<S>;
+        m68k_write_dn<S>(n, r);
         store_logic<S>(r);
     } else {
-        const uint32_t a = ea_address<S, F>();
-        const uint32_t r = apply<O>(read_at<S>(a), s) & size_mask<S>();
-        write_at<S>(a, r);
+        const uint32_t a = address_of<F, S>();
+        const uint32_t r = apply<O>(m68k_read<S>(a), s) & m68k_size_mask<S>;
+        m68k_write<S>(a, r);
         store_logic<S>(r);
     }
 }
@@ -77,7 +77,7 @@ inline void unpack_ccr(uint32_t v) {
 }
 
 template <int O> void op_ccr() {
-    const uint32_t w = fetch_word();
+    const uint32_t w = m68k_fetch_word();
     unpack_ccr(apply<O>(pack_ccr(), w) & 0x1F);
 }
 
@@ -87,58 +87,58 @@ template <int O> void op_sr() {
         m68k_raise_privilege_violation();
         return;
     }
-    const uint32_t w = fetch_word();
+    const uint32_t w = m68k_fetch_word();
     m68k_set_sr(apply<O>(m68k_get_sr(), w) & 0xFFFF);
     m68k_check_interrupt();
 }
 
 // Cycle bytes of the logical forms.
-template <int S> constexpr int to_dn_cycles(int f) {
+template <int S> constexpr int to_dn_cycles(Ea f) {
     constexpr bool L = S == 4;
-    if (f == kImm) return L ? 16 : 10;
+    if (f == Ea::Imm) return L ? 16 : 10;
     return (L ? 6 : 4) + ea_cycles(f, L);
 }
 
-template <int S> constexpr int to_ea_cycles(int f) {
+template <int S> constexpr int to_ea_cycles(Ea f) {
     constexpr bool L = S == 4;
-    if (f == kDn) return L ? 8 : 4;
+    if (f == Ea::Dn) return L ? 8 : 4;
     return (L ? 12 : 8) + ea_cycles(f, L);
 }
 
-template <int O, int S> constexpr int immediate_cycles(int f) {
+template <int O, int S> constexpr int immediate_cycles(Ea f) {
     constexpr bool L = S == 4;
-    if (f == kDn) return L ? (O == kAnd ? 14 : 16) : 8;
+    if (f == Ea::Dn) return L ? (O == kAnd ? 14 : 16) : 8;
     return (L ? 20 : 12) + ea_cycles(f, L);
 }
 
-template <int O, int S> void rows_size(RowSink sink, uint16_t reg_base, uint16_t imm_base) {
+template <int O, int S> void rows_size(M68kRowSink& sink, uint16_t reg_base, uint16_t imm_base) {
     const uint16_t sb = size_bits<S>();
     if constexpr (O != kEor) {
-        auto to_dn = [&]<int F>() {
+        auto to_dn = [&]<Ea F>() {
             row_reg9(sink, &op_to_dn<O, S, F>, static_cast<uint16_t>(reg_base | sb), F, to_dn_cycles<S>(F));
         };
         if constexpr (S == 1) for_forms(DataFormsB{}, to_dn);
         else for_forms(DataForms{}, to_dn);
-        auto to_ea = [&]<int F>() {
+        auto to_ea = [&]<Ea F>() {
             row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(reg_base | 0x100 | sb), F, to_ea_cycles<S>(F));
         };
         if constexpr (S == 1) for_forms(MemAltFormsB{}, to_ea);
         else for_forms(MemAltForms{}, to_ea);
     } else {
-        auto to_ea = [&]<int F>() {
+        auto to_ea = [&]<Ea F>() {
             row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(reg_base | 0x100 | sb), F, to_ea_cycles<S>(F));
         };
         if constexpr (S == 1) for_forms(DataAltFormsB{}, to_ea);
         else for_forms(DataAltForms{}, to_ea);
     }
-    auto imm = [&]<int F>() {
+    auto imm = [&]<Ea F>() {
         row_fixed9(sink, &op_immediate<O, S, F>, static_cast<uint16_t>(imm_base | sb), F, immediate_cycles<O, S>(F));
     };
     if constexpr (S == 1) for_forms(DataAltFormsB{}, imm);
     else for_forms(DataAltForms{}, imm);
 }
 
-template <int O> void rows_op(RowSink sink, uint16_t reg_base, uint16_t imm_base) {
+template <int O> void rows_op(M68kRowSink& sink, uint16_t reg_base, uint16_t imm_base) {
     rows_size<O, 1>(sink, reg_base, imm_base);
     rows_size<O, 2>(sink, reg_base, imm_base);
     rows_size<O, 4>(sink, reg_base, imm_base);

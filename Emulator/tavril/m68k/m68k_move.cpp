@@ -202,11 +202,14 @@ constexpr int move_dst_time(Ea e, int size) {
 
 constexpr uint16_t move_size_bits(int size) { return size == 1 ? 0x1000 : size == 2 ? 0x3000 : 0x2000; }
 
-template <int Size, int NS, int ND>
-void add_move_rows(M68kRowSink& sink, const Ea (&src)[NS], const Ea (&dst)[ND]) {
-    m68k_for_each_index<NS>([&](auto s) {
+// One row per source and destination form of a size.
+template <int Size>
+void add_move_rows(M68kRowSink& sink) {
+    constexpr int kSources = Size == 1 ? 13 : 12;
+    constexpr int kDestinations = Size == 1 ? 10 : 8;
+    m68k_for_each_index<kSources>([&](auto s) {
         constexpr Ea se = (Size == 1 ? kSrcByte : kSrcAll)[s];
-        m68k_for_each_index<ND>([&](auto d) {
+        m68k_for_each_index<kDestinations>([&](auto d) {
             constexpr Ea de = (Size == 1 ? kDstByte : kDst)[d];
             const uint16_t mask = static_cast<uint16_t>(0xF000 | m68k_ea_dst_mask(de) | m68k_ea_mask(se));
             const uint16_t match =
@@ -214,8 +217,6 @@ void add_move_rows(M68kRowSink& sink, const Ea (&src)[NS], const Ea (&dst)[ND]) 
             sink.add(op_move<Size, se, de>, mask, match, 4 + m68k_ea_time(se, Size) + move_dst_time(de, Size));
         });
     });
-    (void)src;
-    (void)dst;
 }
 
 template <int Size>
@@ -251,9 +252,9 @@ constexpr int kMovemToRegsL[] = {20, 12, 24, 26, 24, 28, 20, 22};
 void m68k_rows_move(M68kRowSink& sink) {
     sink.add(op_moveq, 0xF100, 0x7000, 4);
 
-    add_move_rows<1>(sink, kSrcByte, kDstByte);
-    add_move_rows<2>(sink, kSrcAll, kDst);
-    add_move_rows<4>(sink, kSrcAll, kDst);
+    add_move_rows<1>(sink);
+    add_move_rows<2>(sink);
+    add_move_rows<4>(sink);
     add_movea_rows<2>(sink);
     add_movea_rows<4>(sink);
 

@@ -45,7 +45,7 @@ using namespace m68k_family;
 using namespace m68k_shift_ops;
 
 template <int S> inline void store_shift(const ShiftResult& f) {
-    m68k_state.flag_n = f.value >> top_shift<S>();
+    m68k_state.flag_n = f.value >> (S * 8 - 8);
     m68k_state.flag_nz = f.value;
     m68k_state.flag_v = f.v;
     m68k_state.flag_c = f.c;
@@ -55,28 +55,28 @@ template <int S> inline void store_shift(const ShiftResult& f) {
 // Register form with an immediate count of 1-8 (field 0 is 8).
 template <int K, bool Left, int S> void op_shift_imm() {
     const uint32_t count = ((((m68k_state.ir >> 9) - 1) & 7) + 1);
-    const int n = ir_reg0();
-    const ShiftResult f = shift<K, Left, S>(dreg(n) & size_mask<S>(), count, x_bit());
-    write_dreg<S>(n, f.value);
+    const unsigned n = m68k_reg_lo();
+    const ShiftResult f = shift<K, Left, S>(dreg(n) & m68k_size_mask<S>, count, x_bit());
+    m68k_write_dn<S>(n, f.value);
     store_shift<S>(f);
 }
 
 // Register form with the count in a data register, modulo 64; the count's
 // time is charged here.
 template <int K, bool Left, int S> void op_shift_reg() {
-    const uint32_t count = dreg(ir_reg9()) & 63;
+    const uint32_t count = dreg(m68k_reg_hi()) & 63;
     if (count != 0) m68k_cycles_left -= static_cast<int32_t>(count << m68k_state.shift_cycle_shift);
-    const int n = ir_reg0();
-    const ShiftResult f = shift<K, Left, S>(dreg(n) & size_mask<S>(), count, x_bit());
-    write_dreg<S>(n, f.value);
+    const unsigned n = m68k_reg_lo();
+    const ShiftResult f = shift<K, Left, S>(dreg(n) & m68k_size_mask<S>, count, x_bit());
+    m68k_write_dn<S>(n, f.value);
     store_shift<S>(f);
 }
 
 // Memory form: one word shifted by one position.
-template <int K, bool Left, int F> void op_shift_mem() {
-    const uint32_t a = ea_address<2, F>();
-    const ShiftResult f = shift<K, Left, 2>(read_at<2>(a), 1, x_bit());
-    write_at<2>(a, f.value);
+template <int K, bool Left, Ea F> void op_shift_mem() {
+    const uint32_t a = address_of<F, 2>();
+    const ShiftResult f = shift<K, Left, 2>(m68k_read<2>(a), 1, x_bit());
+    m68k_write<2>(a, f.value);
     store_shift<2>(f);
 }
 
@@ -92,7 +92,7 @@ template <int K, bool Left> void rows_kind(M68kRowSink& sink) {
     reg.template operator()<2>();
     reg.template operator()<4>();
     const uint16_t mem = static_cast<uint16_t>(0xE0C0 | (K << 9) | (Left ? 0x100 : 0));
-    for_forms(MemAltForms{}, [&]<int F>() {
+    for_forms(MemAltForms{}, [&]<Ea F>() {
         row_fixed9(sink, &op_shift_mem<K, Left, F>, mem, F, 8 + ea_cycles(F, false));
     });
 }

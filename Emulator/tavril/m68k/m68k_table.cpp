@@ -95,7 +95,11 @@ inline void store(uint32_t opcode, const OpcodeDescriptor& row, int row_index) {
 
 void m68k_build_opcode_table() {
     join_rows();
-    const OpcodeDescriptor* t = m68k_opcode_descriptors;
+    m68k_expand_descriptors(m68k_opcode_descriptors, m68k_opcode_descriptor_count);
+}
+
+void m68k_expand_descriptors(const OpcodeDescriptor* t, int count) {
+    M68K_CHECK(count >= 0 && count <= M68K_DESCRIPTOR_CAPACITY, "row count out of range");
 
     for (uint32_t op = 0; op < 65536; ++op) {
         m68k_handler_table[op] = m68k_op_illegal;
@@ -136,7 +140,7 @@ void m68k_build_opcode_table() {
     for (; t[i].mask == 0xFFFF; ++i) store(t[i].match, t[i], i);
 
     M68K_CHECK(t[i].handler == nullptr && t[i].mask == 0, "rows out of group order");
-    M68K_CHECK(i == m68k_opcode_descriptor_count, "table not fully walked");
+    M68K_CHECK(i == count, "rows out of group order");
 
     // Every row must win at least one slot; a row that wins none stands
     // before a row that overrides all of it.

@@ -64,6 +64,10 @@ private:
 extern OpcodeDescriptor m68k_opcode_descriptors[M68K_DESCRIPTOR_CAPACITY + 1];
 extern int m68k_opcode_descriptor_count;
 
+// Expands a terminated table of count rows (groups in order) into the handler
+// and cycle tables, with the checks described above.
+void m68k_expand_descriptors(const OpcodeDescriptor* table, int count);
+
 // Row functions of the instruction families, in family order:
 void m68k_rows_exceptions(M68kRowSink& sink);  // line A, line F, illegal
 void m68k_rows_flow(M68kRowSink& sink);        // branches, jumps, returns, traps, system, SR/CCR/USP

@@ -52,11 +52,23 @@ inline void put(uint16_t *d, uint16_t s) {
 template <Blend B, bool Reverse>
 inline uint16_t *drawWord(uint32_t w, uint32_t mask, const uint16_t *pal, uint16_t *d) {
   if (w == 0) return d + std::popcount(mask);
-  if constexpr (B == Blend::Opaque) {
-    if (mask == kAllKept && !hasZeroNibble(w)) {
+  if (mask == kAllKept && !hasZeroNibble(w)) {
+    if constexpr (B == Blend::Opaque) {
       for (int k = 0; k < 8; ++k) d[k] = pal[(w >> (Reverse ? 4 * k : 28 - 4 * k)) & 15];
-      return d + 8;
+    } else {
+      // Two pixels at a time: each lane's blend is an average, so nothing
+      // carries from the low pixel into the high one.
+      for (int k = 0; k < 8; k += 2) {
+        const uint32_t s = uint32_t(pal[(w >> (Reverse ? 4 * k : 28 - 4 * k)) & 15]) |
+                           uint32_t(pal[(w >> (Reverse ? 4 * (k + 1) : 24 - 4 * k)) & 15]) << 16;
+        const uint32_t p = uint32_t(d[k]) | uint32_t(d[k + 1]) << 16;
+        uint32_t r = (s & p) + (((s ^ p) >> 1) & 0x7BCF7BCFu);
+        if constexpr (B == Blend::Quarter) r = (r & p) + (((r ^ p) >> 1) & 0x7BCF7BCFu);
+        d[k] = uint16_t(r);
+        d[k + 1] = uint16_t(r >> 16);
+      }
     }
+    return d + 8;
   }
   for (int k = 0; k < 8; ++k) {
     const int shift = Reverse ? 4 * k : 28 - 4 * k;
@@ -101,33 +113,25 @@ inline int usageClass(const TavrilRenderView &v, uint32_t t) {
 
 struct Entry {
   int index;
-  int x;         // -15..320
-  int width;     // h + 1
-  int shrink;    // h
+  int x;         // -16..320
+  int shrink;    // h: the strip is h + 1 pixels wide
   int vshrink;   // 0..255
   int size;      // lines, 1..512
 };
 
-void drawEntryLine(const TavrilRenderView &v, const Entry &e, int line, int m) {
-  // Source line through the zoom table.
-  uint32_t d = uint32_t(m) & 0xFF, flip = 0;
-  if (m >= 256) {
-    d = 255 - d;
-    flip = 0x1FF;
-  }
-  if (e.size == 512 && e.vshrink != 0) {
-    const uint32_t period = 2u * uint32_t(e.vshrink);
-    uint32_t f = d % period;
-    if (f >= uint32_t(e.vshrink)) {
-      f = period - 1 - f;
-      flip ^= 0x1FF;
-    }
-    d = f;
-  }
-  const uint32_t g = (v.zoomTable[size_t(e.vshrink) * 256 + d] ^ flip) & 0x1FF;
-  const uint32_t tileRow = g >> 4;
-  uint32_t pixelRow = g & 15;
+// What one tile row of an entry's tile map resolves to; a sprite line only
+// looks it up again when its zoomed source line moves to another tile row.
+struct TileRow {
+  int row = -1;
+  int blend = -1;            // 0 opaque, 1 half, 2 quarter, -1 not drawn
+  const uint8_t *tile = nullptr;
+  const uint16_t *palette = nullptr;
+  bool hflip = false;
+  bool vflip = false;
+};
 
+void resolveTileRow(const TavrilRenderView &v, const Entry &e, uint32_t tileRow, TileRow &out) {
+  out.row = int(tileRow);
   const uint16_t *map = v.vram + size_t(e.index) * 64 + tileRow * 2;
   uint32_t t = map[0];
   const uint32_t a = map[1];
@@ -138,19 +142,42 @@ void drawEntryLine(const TavrilRenderView &v, const Entry &e, int line, int m) {
   if (a & 8) t = (t & ~7u) + ((t + v.animCounter) & 7);
   else if (a & 4) t = (t & ~3u) + ((t + v.animCounter) & 3);
 
-  t %= v.tileCount;
+  if (t >= v.tileCount) t %= v.tileCount;
   const int cls = usageClass(v, t);
-  if (cls < 0) return;
-  if (a & 2) pixelRow = 15 - pixelRow;
+  out.blend = cls < 0 ? -1 : (cls == 3 ? 0 : cls);
+  out.tile = v.tiles + size_t(t) * 128;
+  out.palette = v.palette + ((a >> 8) & 0xFF) * 16;
+  out.hflip = a & 1;
+  out.vflip = a & 2;
+}
 
-  const uint8_t *src = v.tiles + size_t(t) * 128 + pixelRow * 8;
-  const uint16_t *pal = v.palette + ((a >> 8) & 0xFF) * 16;
+void drawEntryLine(const TavrilRenderView &v, const Entry &e, TileRow &cache, int line, int m) {
+  // Source line through the zoom table.
+  uint32_t d = uint32_t(m) & 0xFF, flip = 0;
+  if (m >= 256) {
+    d = 255 - d;
+    flip = 0x1FF;
+  }
+  if (e.size == 512 && e.vshrink != 0) {
+    const uint32_t period = 2u * uint32_t(e.vshrink);
+    uint32_t f = d < period ? d : d % period;
+    if (f >= uint32_t(e.vshrink)) {
+      f = period - 1 - f;
+      flip ^= 0x1FF;
+    }
+    d = f;
+  }
+  const uint32_t g = (v.zoomTable[size_t(e.vshrink) * 256 + d] ^ flip) & 0x1FF;
+  if (int(g >> 4) != cache.row) resolveTileRow(v, e, g >> 4, cache);
+  if (cache.blend < 0) return;
+  const uint32_t pixelRow = cache.vflip ? 15 - (g & 15) : g & 15;
+
+  const uint8_t *src = cache.tile + pixelRow * 8;
   uint16_t *dest = v.buffer + size_t(line) * kTavrilBufferWidth + size_t(e.x + 16);
-  const bool hflip = a & 1;
-  switch (cls) {
-    case 1: drawStrip<Blend::Half>(src, pal, e.shrink, hflip, dest); break;
-    case 2: drawStrip<Blend::Quarter>(src, pal, e.shrink, hflip, dest); break;
-    default: drawStrip<Blend::Opaque>(src, pal, e.shrink, hflip, dest); break;
+  switch (cache.blend) {
+    case 1: drawStrip<Blend::Half>(src, cache.palette, e.shrink, cache.hflip, dest); break;
+    case 2: drawStrip<Blend::Quarter>(src, cache.palette, e.shrink, cache.hflip, dest); break;
+    default: drawStrip<Blend::Opaque>(src, cache.palette, e.shrink, cache.hflip, dest); break;
   }
 }
 
@@ -159,14 +186,15 @@ void drawEntry(const TavrilRenderView &v, const Entry &e, int top, int from, int
   // that is at most two runs: the tail of a sprite that started above the
   // buffer (l < top, m = l - top + 512) and the sprite from its top line on.
   top &= 511;
+  TileRow cache;
   if (e.size >= 512) {
-    for (int l = from; l <= to; ++l) drawEntryLine(v, e, l, (l - top) & 511);
+    for (int l = from; l <= to; ++l) drawEntryLine(v, e, cache, l, (l - top) & 511);
     return;
   }
   const int tailEnd = std::min({to, top + e.size - 513, top - 1});
-  for (int l = from; l <= tailEnd; ++l) drawEntryLine(v, e, l, l - top + 512);
+  for (int l = from; l <= tailEnd; ++l) drawEntryLine(v, e, cache, l, l - top + 512);
   const int headEnd = std::min(to, top + e.size - 1);
-  for (int l = std::max(from, top); l <= headEnd; ++l) drawEntryLine(v, e, l, l - top);
+  for (int l = std::max(from, top); l <= headEnd; ++l) drawEntryLine(v, e, cache, l, l - top);
 }
 
 }  // namespace
@@ -221,7 +249,8 @@ void tavril_render_lines(int from, int to, int withFix) {
         if (chainSize == 0) continue;
         if (x > 496) chainX = x = x - 512;
         else if (x > 320) continue;
-        drawEntry(v, Entry{i, x, chainWidth, shrink, chainV, chainSize}, chainTop, from, to);
+        if (x < -16 || x > 320) continue;  // unreachable from the wrap above; keeps every strip inside the row
+        drawEntry(v, Entry{i, x, shrink, chainV, chainSize}, chainTop, from, to);
       }
     }
   }

@@ -71,6 +71,7 @@ struct SsgState {
   int32_t random;
   int volume[3];
   uint8_t envelopeMode[3];
+  uint8_t silentMask;    // channels with volume register 0 during this generation call
   int envelopePeriod;
   int envelopeCount;
   int envelopePosition;  // 31 down to 0, negative for one check
@@ -168,6 +169,7 @@ constexpr int kSounding[4] = {1, 2, 4, 5};
 constexpr int kSpecialChannel = 2;
 constexpr uint32_t kEnvTimerOverflow = 0x30000;
 constexpr int kGenerateChunk = 4096;   // keeps the SSG's unit counts inside 32 bits
+constexpr int kMaxRate = 192000;
 
 inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -630,6 +632,11 @@ uint8_t ssg_prepare(int n) {
     }
   }
   if ((r7 & 0x38) == 0x38 && s.noiseCount <= u) s.noiseCount += u;
+  // A channel whose volume register is 0 adds nothing and, pushed past the
+  // call above, meets no edge: the sample loop only moves its count.
+  s.silentMask = 0;
+  for (int c = 0; c < 3; ++c)
+    if (chip.regs[0x08 + c] == 0) s.silentMask |= uint8_t(1 << c);
   return uint8_t(s.noiseOutput | r7);
 }
 
@@ -649,6 +656,7 @@ inline int32_t ssg_sample(uint8_t &gate) {
   while (left > 0) {
     const int next = noiseCount < left ? noiseCount : left;
     for (int c = 0; c < 3; ++c) {
+      if (s.silentMask & (1 << c)) continue;
       // The edges are the same with or without the gate; only a gated
       // channel (noise off for it, or the noise high) counts its on-time.
       int on = count[c] & -output[c];
@@ -677,6 +685,7 @@ inline int32_t ssg_sample(uint8_t &gate) {
     left -= next;
   }
   for (int c = 0; c < 3; ++c) {
+    if (s.silentMask & (1 << c)) count[c] -= 0x8000;
     s.count[c] = count[c];
     s.output[c] = uint8_t(output[c]);
   }
@@ -1158,7 +1167,8 @@ void ym2610_init(int sampleRate) {
   chip = Chip{};
   chip.timerHandle[0] = chip.timerHandle[1] = -1;
   chip.clock = YM2610_CLOCK;
-  chip.rate = sampleRate > 0 ? sampleRate : 0;
+  // Rates above this would overflow the SSG's unit counts.
+  chip.rate = clampi(sampleRate, 0, kMaxRate);
   for (Channel &ch : chip.ch) set_connections(ch);
   chip.adpcmB.endMask = 0x80;
   ym2610_reset();
@@ -1359,6 +1369,11 @@ void generate_chunk(int n, int16_t *out) {
 }  // namespace
 
 void ym2610_generate(int n, int16_t *out) {
+  if (chip.rate == 0) {
+    // No output rate, no time: silence (the SSG would never reach an edge).
+    for (int i = 0; i < 2 * n; ++i) out[i] = 0;
+    return;
+  }
   if (n <= 0) {
     generate_chunk(0, out);
     return;

@@ -9,7 +9,8 @@
 // number on the high byte of the port address. 0xF800-0xFFFF is work RAM.
 //
 // Devices are reached through the ports only: port 0 reads the sound command
-// from the 68000, ports 4-7 are the sound chip, port 12 is written to reply.
+// from the 68000, ports 4-7 are the sound chip, port 12 is written to reply
+// (the latches live in the board's bus state, tavril_bus).
 //
 // Everything here runs on the emulator thread under the machine mutex.
 
@@ -44,8 +45,10 @@ extern uint8_t z80_image[Z80_IMAGE_SIZE];
 // Cycles left in the running slice.
 extern int32_t z80_icount;
 
-// 1 only while EI's single step runs with an interrupt pending: the idle
-// fast-forwards of HALT, JR and JP stand still then.
+// 1 while EI's single step runs with an interrupt pending: the idle-loop
+// fast-forwards stand still then, and the core executes every instruction.
+// (Held at 1 from outside, it makes a run plain instruction-by-instruction
+// execution, which the fast-forwards must equal.)
 extern uint8_t z80_fast_forward_off;
 
 // The port address of the last bank select of each window (bank number in
@@ -59,17 +62,21 @@ constexpr int Z80_IRQ_LINE = 0;
 // Bytes of the Z80 snapshot section.
 constexpr int Z80_STATE_SIZE = 2120;
 
-// --- The sound program region -------------------------------------------
-// The board points the core at the "game_z80" region whenever it loads,
-// reloads or frees it (null / 0: no region). The core only reads it.
+// --- The sound program region ---------------------------------------------
+// The core reads the "game_z80" region of the ROM set (tavril_roms.gameZ80) in
+// place, at every reset, bank select and snapshot load; announcing that region
+// here changes nothing. Bytes from elsewhere (a sound side run without a ROM
+// set, in tools and tests) can be announced instead: they are read while the
+// ROM set's region is empty, and the caller keeps them alive until it
+// announces null.
 void z80_set_rom(const uint8_t *data, size_t size);
 
 // --- Machine reset ---------------------------------------------------------
 // Builds the flag tables (the first call allocates the two large ones).
 void z80_reset();
 // The Z80 side of the machine reset: tables, bank registers, the image
-// 0x0000-0xF7FF from the region, registers cleared (AF = 0x0040,
-// IX = IY = 0xFFFF). The work RAM is left alone.
+// 0x0000-0xF7FF from the region (0xFF where the region is shorter), registers
+// cleared (AF = 0x0040, IX = IY = 0xFFFF). The work RAM is left alone.
 void z80_machine_reset();
 
 // --- Execution and interrupts ----------------------------------------------
@@ -91,19 +98,18 @@ uint8_t z80_port_read(uint16_t port);
 // OUT decode (every OUT form): the low byte selects the device.
 void z80_port_write(uint16_t port, uint8_t value);
 // Stores the bank register of a window (0-3) and copies that bank of the
-// region into it. Windows above 3 are ignored.
+// region into it: a bank that starts beyond the region leaves the window as
+// it was, one that runs past the region's end fills the rest with 0xFF.
+// Windows above 3 are ignored.
 void z80_set_bank_window(int window, uint16_t port);
 
 // --- Snapshot section --------------------------------------------------------
 // Writes / reads Z80_STATE_SIZE bytes at the cursor and advances it. The
 // machine section (with z80_bank_regs) must have been read before a load.
+// A load accepts no interrupt: the maskable line's state is restored as it
+// was saved. What the section does not carry is set by the load alone: R,
+// r2, the NMI line and pending interrupt time become 0, and the image below
+// the work RAM is rebuilt as the reset leaves it with the saved banks mapped.
 void z80_save_state(uint8_t *&cursor);
 void z80_load_state(const uint8_t *&cursor);
 void z80_load_state(uint8_t *&cursor);
-
-// --- The latches shared with the 68000 side ----------------------------------
-// Owned by the board's memory map (defined there, saved in its machine
-// section); the Z80 reads the command at port 0 and writes the reply at 12.
-extern uint8_t tavril_sound_latch;    // last sound command
-extern uint8_t tavril_sound_pending;  // 1 from a command until port 0 is read
-extern uint8_t tavril_reply_latch;    // last byte written to port 12

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/z80/z80_core.h"
 
 Z80State z80_state;
@@ -12,9 +13,6 @@ uint8_t z80_fast_forward_off;
 uint16_t z80_bank_regs[4];
 
 namespace {
-
-const uint8_t *g_rom = nullptr;
-size_t g_rom_size = 0;
 
 // Bytes of the image that the sound program region fills at reset: the fixed
 // area and the four windows. Above it is the work RAM.
@@ -35,12 +33,28 @@ constexpr Window kWindows[4] = {
   {0xF000, 0x0800, 0x7F},
 };
 
+// Sound program bytes announced from outside the ROM set (null: none).
+const uint8_t *g_outside_rom = nullptr;
+size_t g_outside_rom_size = 0;
+
+// The sound program: the ROM set's "game_z80" region, read in place, or while
+// that is empty the bytes announced from outside.
+const uint8_t *rom_data() {
+  const RomRegion &r = tavril_roms.gameZ80;
+  return r.data != nullptr && r.size > 0 ? r.data : g_outside_rom;
+}
+size_t rom_bytes() {
+  const RomRegion &r = tavril_roms.gameZ80;
+  return r.data != nullptr && r.size > 0 ? static_cast<size_t>(r.size) : g_outside_rom_size;
+}
+
 // Copies size bytes of the region from offset to the image at base; the part
 // the region does not reach reads kNoRom.
 void copy_from_rom(uint32_t base, size_t offset, size_t size) {
+  const size_t rom_size = rom_bytes();
   size_t n = 0;
-  if (g_rom != nullptr && offset < g_rom_size) n = g_rom_size - offset < size ? g_rom_size - offset : size;
-  if (n != 0) std::memcpy(z80_image + base, g_rom + offset, n);
+  if (offset < rom_size) n = rom_size - offset < size ? rom_size - offset : size;
+  if (n != 0) std::memcpy(z80_image + base, rom_data() + offset, n);
   if (n < size) std::memset(z80_image + base + n, kNoRom, size - n);
 }
 
@@ -64,12 +78,10 @@ uint32_t get32(const uint8_t *&c) {
 }  // namespace
 
 void z80_set_rom(const uint8_t *data, size_t size) {
-  g_rom = size != 0 ? data : nullptr;
-  g_rom_size = data != nullptr ? size : 0;
+  if (data != nullptr && data == tavril_roms.gameZ80.data) return;  // read in place anyway
+  g_outside_rom = size != 0 ? data : nullptr;
+  g_outside_rom_size = data != nullptr ? size : 0;
 }
-
-const uint8_t *z80_rom_data() { return g_rom; }
-size_t z80_rom_size() { return g_rom_size; }
 
 int32_t z80_default_irq_ack(int) { return 0; }
 
@@ -80,7 +92,7 @@ void z80_set_bank_window(int window, uint16_t port) {
   const size_t offset = static_cast<size_t>((port >> 8) & w.mask) * w.size;
   // A bank that starts beyond the region leaves the window as it is; one that
   // runs past its end is filled up to the region's end.
-  if (offset < g_rom_size) copy_from_rom(w.base, offset, w.size);
+  if (offset < rom_bytes()) copy_from_rom(w.base, offset, w.size);
 }
 
 void z80_machine_reset() {

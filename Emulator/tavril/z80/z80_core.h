@@ -65,7 +65,3 @@ void z80_op_ei();
 // Skips whole iterations of an idle loop: when available > 0, charges
 // (available / cost) iterations of cost cycles and steps R increments each.
 void z80_burn_idle_loop(int32_t available, int steps, int cost);
-
-// The "game_z80" region the core reads (set by z80_set_rom).
-const uint8_t *z80_rom_data();
-size_t z80_rom_size();

@@ -204,7 +204,9 @@ inline void idle_jump_check(uint16_t j, int c) {
       step_r(static_cast<uint8_t>(q));
       z80_icount -= q * c;
     }
-  } else if (t == static_cast<uint16_t>(j - 1) && (M[t] == 0x00 || M[t] == 0xFB)) {
+  } else if (t == static_cast<uint16_t>(j - 1) && (M[t] == 0x00 || (M[t] == 0xFB && Z.IFF1))) {
+    // An EI skipped with IFF1 clear would have enabled interrupts (and maybe
+    // taken one) at the first iteration: that loop runs plainly.
     const int32_t available = z80_icount - z80_cycles_main[0x00];
     if (available > 0) {
       const int32_t q = available / (c + 4);
@@ -219,6 +221,9 @@ inline void idle_jump_check(uint16_t j, int c) {
 // DEC BC / DE / HL followed by LD A,hi; OR lo (or lo then hi) and a JR NZ or
 // JP NZ back to the DEC: count the pair down while the budget lasts.
 template <int p> inline void delay_loop_check() {
+  // Inside EI's single step with an interrupt pending, the interrupt comes
+  // right after this DEC: the loop must not be skipped past it.
+  if (z80_fast_forward_off) return;
   uint16_t &rr = rp<p>();
   const uint16_t pc = Z.PC;
   if (rr <= 1 || pc >= 0xFFFC) return;
@@ -242,6 +247,11 @@ template <int p> inline void delay_loop_check() {
   z80_icount -= n * cost;
   step_r(static_cast<uint8_t>(4 * n));
   rr = static_cast<uint16_t>(rr - n);
+  // A and F as the last skipped LD and OR left them, so that the state at any
+  // point equals that of running the loop instruction by instruction.
+  const uint16_t seen = static_cast<uint16_t>(rr + 1);
+  const uint8_t a = static_cast<uint8_t>(hi(seen) | lo(seen));
+  setAF(a, z80_flags_szp[a]);
 }
 
 // ---------------------------------------------------------------------------
@@ -834,9 +844,10 @@ void z80_op_ei() {
   const uint8_t op = fetch();
   z80_icount -= z80_cycles_main[op];
   if (Z.irq_state) {
+    const uint8_t outer = z80_fast_forward_off;
     z80_fast_forward_off = 1;
     z80_ops_main[op]();
-    z80_fast_forward_off = 0;
+    z80_fast_forward_off = outer;
     z80_take_interrupt();
   } else {
     z80_ops_main[op]();
@@ -853,13 +864,16 @@ void z80_op_ei() {
 #define Z80_CASE64(n) Z80_CASE16(n) Z80_CASE16(n + 16) Z80_CASE16(n + 32) Z80_CASE16(n + 48)
 
 namespace {
-inline int32_t clamp32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+// The slice's counter is kept well inside 32 bits, so that no instruction or
+// skip can overflow it whatever budget a caller passes.
+constexpr int64_t kMaxSlice = int64_t{1} << 30;
+inline int32_t clamp32(int64_t v, int64_t limit) {
+  return static_cast<int32_t>(v > limit ? limit : v < -limit ? -limit : v);
 }
 }  // namespace
 
 int32_t z80_execute(int32_t cycles) {
-  z80_icount = clamp32(static_cast<int64_t>(cycles) - Z.irq_cycles);
+  z80_icount = clamp32(static_cast<int64_t>(cycles) - Z.irq_cycles, kMaxSlice);
   Z.irq_cycles = 0;
   do {
     step_r();
@@ -872,8 +886,8 @@ int32_t z80_execute(int32_t cycles) {
       Z80_CASE64(0xC0)
     }
   } while (z80_icount > 0);
-  z80_icount = clamp32(static_cast<int64_t>(z80_icount) - Z.irq_cycles);
-  const int32_t used = clamp32(static_cast<int64_t>(cycles) - z80_icount);
+  z80_icount = clamp32(static_cast<int64_t>(z80_icount) - Z.irq_cycles, kMaxSlice * 2);
+  const int32_t used = clamp32(static_cast<int64_t>(cycles) - z80_icount, INT32_MAX);
   Z.irq_cycles = 0;
   return used;
 }

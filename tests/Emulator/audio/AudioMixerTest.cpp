@@ -250,3 +250,64 @@ TEST(MixerProcessObject, IsTheProcessWideAudioSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device that cannot open is reported and left closed; every playing operation tries again.
+TEST(MixerOpenFailure, IsPrintedAndRetriedByLaterOperations) {
+  const char *previous = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = previous ? previous : "";
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  {
+    Mixer mixer;
+    ::testing::internal::CaptureStdout();
+    mixer.startStream(44100, 44100, 747, nullptr, 1024);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    if (mixer.isDeviceOpen()) {
+      GTEST_SKIP() << "the audio driver could not be made to fail";
+    }
+    EXPECT_EQ(out.rfind("[SDL_Mixer ERROR] Unable to open audio: ", 0), 0u) << out;
+    EXPECT_TRUE(mixer.streamOpen);  // the ring works without a device
+    EXPECT_TRUE(mixer.hasMinimumBuffered());
+
+    const Mixer::SoundItem items[] = {{"any.wav", false}, {nullptr, false}};
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(mixer.playSounds(0, items));
+    EXPECT_FALSE(mixer.playMusic("any.wav"));
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Unable to open audio"),
+              std::string::npos);
+    mixer.pause();  // no device: nothing to do
+    mixer.resume();
+    mixer.releaseSounds();
+  }
+  if (previous) {
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The stream restarts while the device's callback is pulling: the ring changes hands under
+// the device lock and the ring mutex, so the callback never reads a freed ring.
+TEST_F(MixerTest, RestartWhileTheDevicePulls) {
+  mixer->resumeIfPaused();
+  std::vector<short> frame(1494, 700);
+  for (int i = 0; i < 40; ++i) {
+    mixer->startStream(44100, 44100, i % 2 ? 747 : 735, nullptr, 64 + i % 5);
+    mixer->resumeIfPaused();
+    mixer->pushSamples(frame.data(), 1000);
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(mixer->streamOpen);
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  EXPECT_EQ(Mix_QuerySpec(&freq, &format, &channels), 1);  // still the one device
+  EXPECT_TRUE(eventually([&] { return mixer->bufferedSamples() == 0; }));
+}
+
+}  // namespace

@@ -66,6 +66,26 @@ TEST(FrameBuffer, AllocatesThreeZeroedBuffers) {
   EXPECT_FALSE(fb.hasNewFrame());
 }
 
+TEST(FrameBuffer, WritesBeforeAllocationPublishNothing) {
+  Buffer fb;
+  EXPECT_EQ(fb.beginWrite(), nullptr);
+  fb.endWrite();
+  EXPECT_FALSE(fb.hasNewFrame());
+  EXPECT_EQ(fb.beginRead(), nullptr);
+  fb.endRead();
+  fb.unlockAll();
+  // A boot frees the buffers and the next start allocates them again.
+  fb.allocate(8, 4);
+  writeFrame(fb, 1);
+  fb.destroy();
+  EXPECT_EQ(fb.beginWrite(), nullptr);
+  fb.endWrite();
+  fb.allocate(8, 4);
+  EXPECT_EQ(readFrame(fb), -1);
+  writeFrame(fb, 2);
+  EXPECT_EQ(readFrame(fb), 2);
+}
+
 TEST(FrameBuffer, TwoWritesBetweenReadsShowOnlyTheSecond) {
   Buffer fb;
   fb.allocate(8, 4);

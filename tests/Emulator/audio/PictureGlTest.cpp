@@ -216,3 +216,78 @@ TEST_F(PictureGl, ScanlineTextureHoldsThePatternOnUnitOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws a white 16 x 16 corner of the picture through the scanline program into a 48 x 48
+// target (each picture pixel covers 3 x 3 pixels) and returns the red channel, bottom row
+// first.
+std::vector<uint8_t> drawWhiteThroughScanlines(GLuint program, const picture::ScanlinePattern &p) {
+  const GLuint pattern = picture::createScanlineTexture(p);
+  GLuint picture = 0;
+  glGenTextures(1, &picture);
+  glBindTexture(GL_TEXTURE_2D, picture);
+  std::vector<uint16_t> white(512 * 256, 0xFFFF);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 512, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+               white.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  GLuint target = 0, fbo = 0;
+  glGenTextures(1, &target);
+  glBindTexture(GL_TEXTURE_2D, target);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 48, 48, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+  glViewport(0, 0, 48, 48);
+  glDisable(GL_BLEND);
+
+  picture::setUniforms(program, picture::PictureUniforms{304, 224, 48, 48});
+  glBindTexture(GL_TEXTURE_2D, picture);
+  const GLfloat s = 16.0f / 512, t = 16.0f / 256;
+  const GLfloat position[] = {0, 0, 48, 0, 0, 48, 48, 48};
+  const GLfloat texcoord[] = {0, 0, s, 0, 0, t, s, t};
+  glEnableVertexAttribArray(picture::kPositionAttribute);
+  glEnableVertexAttribArray(picture::kTexcoordAttribute);
+  glVertexAttribPointer(picture::kPositionAttribute, 2, GL_FLOAT, GL_FALSE, 0, position);
+  glVertexAttribPointer(picture::kTexcoordAttribute, 2, GL_FLOAT, GL_FALSE, 0, texcoord);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  std::vector<uint8_t> rgba(48 * 48 * 4);
+  glReadPixels(0, 0, 48, 48, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glDisableVertexAttribArray(picture::kPositionAttribute);
+  glDisableVertexAttribArray(picture::kTexcoordAttribute);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  const GLuint textures[] = {target, picture, pattern};
+  glDeleteTextures(3, textures);
+  std::vector<uint8_t> red;
+  for (size_t i = 0; i < rgba.size(); i += 4) red.push_back(rgba[i]);
+  return red;
+}
+
+// The scanline program shades the picture on unit 0 with the pattern on unit 1: one line in
+// three of the output is darkened, black with the dark pattern.
+TEST_F(PictureGl, ScanlineProgramDarkensEveryThirdLine) {
+  bool desktop = false;
+  const GLuint program = picture::createProgram("scanline", desktop);
+  ASSERT_NE(program, 0u);
+  const auto dark = drawWhiteThroughScanlines(program, picture::darkScanlines());
+  const auto light = drawWhiteThroughScanlines(program, picture::lightScanlines());
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      const uint8_t d = dark[size_t(y * 48 + x)], l = light[size_t(y * 48 + x)];
+      if (y % 3 == 0) {
+        ASSERT_EQ(d, 0) << x << "," << y;
+        ASSERT_NEAR(l, 255 - 96, 3) << x << "," << y;
+      } else {
+        ASSERT_GT(d, 220) << x << "," << y;
+        ASSERT_EQ(d, l) << x << "," << y;
+      }
+    }
+  }
+  glDeleteProgram(program);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace

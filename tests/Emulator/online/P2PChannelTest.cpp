@@ -2,14 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "Emulator/EmuEvent.h"
+#include "Emulator/GameManager.h"
 #include "Emulator/NetSession.h"
 #include "Emulator/P2PChannel.h"
 #include "platform/galaxy/GalaxyApi.h"
 #include "platform/ggpo/Udp.h"
+#include "tests/Emulator/online/FakeNetworking.h"
 
 namespace {
 
@@ -18,38 +20,8 @@ using galaxy::api::GalaxyID;
 constexpr uint64_t kPeer = 0x1100000000000002ull;
 constexpr uint64_t kStranger = 0x1100000000000099ull;
 
-struct FakeNetworking final : galaxy::api::INetworking {
-  struct Packet {
-    uint64_t sender;
-    std::vector<uint8_t> bytes;
-  };
-  std::deque<Packet> waiting;
-  std::vector<std::pair<std::vector<uint8_t>, bool>> sent;  // bytes, reliable
-
-  bool IsP2PPacketAvailable(uint32_t *outSize, uint8_t) override {
-    if (waiting.empty()) return false;
-    *outSize = static_cast<uint32_t>(waiting.front().bytes.size());
-    return true;
-  }
-  bool ReadP2PPacket(void *destination, uint32_t destinationSize, uint32_t *outSize, GalaxyID &sender,
-                     uint8_t) override {
-    if (waiting.empty()) return false;
-    Packet p = std::move(waiting.front());
-    waiting.pop_front();
-    const uint32_t n = std::min<uint32_t>(destinationSize, static_cast<uint32_t>(p.bytes.size()));
-    std::memcpy(destination, p.bytes.data(), n);
-    *outSize = n;
-    sender = GalaxyID(p.sender);
-    return true;
-  }
-  bool SendP2PPacket(const GalaxyID &, const void *data, uint32_t dataSize, galaxy::api::P2PSendType type,
-                     uint8_t) override {
-    const auto *b = static_cast<const uint8_t *>(data);
-    sent.push_back({std::vector<uint8_t>(b, b + dataSize), type == galaxy::api::P2P_SEND_RELIABLE});
-    return true;
-  }
-
-  void push(std::vector<uint8_t> bytes, uint64_t sender = kPeer) { waiting.push_back({sender, std::move(bytes)}); }
+struct PeerNetworking final : FakeNetworking {
+  void push(std::vector<uint8_t> bytes, uint64_t sender = kPeer) { FakeNetworking::push(std::move(bytes), sender); }
 };
 
 std::vector<uint8_t> bytesOf(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
@@ -100,7 +72,7 @@ class PeerChannel : public ::testing::Test {
     NetSession::getInstance().receivePackets(r);
     return r;
   }
-  FakeNetworking net;
+  PeerNetworking net;
 };
 
 TEST_F(PeerChannel, RollbackPacketsBecomeRecordsAndTheRestIsSorted) {
@@ -241,6 +213,125 @@ TEST_F(PeerChannel, StaleQuitOfAnEarlierMatchDoesNotEndTheNextOne) {
   s.idle();
   EXPECT_FALSE(s.hasSession());
   EXPECT_EQ(P2PChannel::getInstance().peerId, 0u);
+  s.startSinglePlayer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PeerChannel, GuestKeepsPlayingItsOwnPlayerAfterThePeerLeft) {
+  NetSession &s = NetSession::getInstance();
+  requestedPlayer = 2;
+  s.startGuest();
+  ASSERT_TRUE(s.hasSession());
+  EXPECT_EQ(s.localPlayer, 2);
+  peerStarted = true;  // the host had entered its game
+  s.endSession(false, false);
+  ASSERT_FALSE(s.hasSession());
+  EXPECT_TRUE(peerStarted && sessionRunning && s.matchReady) << "the game goes on offline";
+
+  uint8_t mine[10] = {0x11}, other[10] = {0x22};
+  ASSERT_TRUE(s.addLocalInput(mine, 0));
+  ASSERT_TRUE(s.addLocalInput(other, 1));
+  uint8_t both[20];
+  ASSERT_TRUE(s.synchronizeInput(both));
+  EXPECT_EQ(both[0], 0x22) << "player 1, the departed host";
+  EXPECT_EQ(both[10], 0x11) << "player 2, this machine";
+
+  s.startSinglePlayer();  // the next game starts as player 1 again
+  ASSERT_TRUE(s.addLocalInput(mine, 0));
+  ASSERT_TRUE(s.synchronizeInput(both));
+  EXPECT_EQ(both[0], 0x11);
+  requestedPlayer = 0;
+}
+
+}  // namespace
+
+namespace {
+
+int drainEvents() {
+  int n = 0;
+  while (EmuEvent *e = EventQueue::pop()) {
+    delete e;
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(PeerChannel, FrameEffectsWaitForConfirmationAndGoWithARollback) {
+  NetSession &s = NetSession::getInstance();
+  GameManager &gm = GameManager::getInstance();
+  drainEvents();
+  s.startSinglePlayer();
+  EmulatorAchievementEvent::post(3);
+  EXPECT_EQ(drainEvents(), 1) << "offline, effects are posted at once";
+
+  requestedPlayer = 1;
+  s.startHost();
+  ASSERT_TRUE(s.hasSession());
+  drainEvents();  // the connect event
+  EmulatorAchievementEvent::post(4);
+  EmulatorHighScoreEvent::post(1200);
+  s.idle();
+  EXPECT_EQ(drainEvents(), 0) << "frame 0 is not confirmed by the peer yet";
+  gm.scheduleGameOver(441);
+  {
+    KS__ScopedLock lock(&gm.callbacksLock);
+    ASSERT_EQ(gm.scheduledCallbacks.size(), 1u);
+    EXPECT_EQ(gm.scheduledCallbacks.begin()->second.sessionFrame, 0);
+  }
+  // A rollback to frame 0 undoes what frame 0 raised.
+  s.dropEffectsFrom(0);
+  EXPECT_EQ(drainEvents(), 0);
+  {
+    KS__ScopedLock lock(&gm.callbacksLock);
+    EXPECT_TRUE(gm.scheduledCallbacks.empty());
+  }
+  // What is still held when the match ends stands: the game goes on.
+  EmulatorAchievementEvent::post(5);
+  s.endSession(false, false);
+  EXPECT_EQ(drainEvents(), 1);
+  s.startSinglePlayer();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PeerChannel, StartHandshakeSetsTheThreeReadyFlags) {
+  NetSession &s = NetSession::getInstance();
+  requestedPlayer = 1;
+  s.startHost();
+  ASSERT_TRUE(s.hasSession());
+  EXPECT_FALSE(peerStarted || sessionRunning || s.matchReady) << "a new match waits for its peer";
+
+  // Host: both characters known -> the match state goes out and the match is ready.
+  s.sendCharacter(2, true);
+  EXPECT_FALSE(s.matchReady);
+  net.push(control(2, {2, 1}, 1));
+  net.push(control(6));
+  pump();
+  EXPECT_TRUE(peerStarted);
+  EXPECT_TRUE(s.matchReady);
+  ASSERT_GE(net.sent.size(), 2u);
+  const auto &last = net.sent.back();
+  EXPECT_TRUE(last.second) << "control messages go reliable";
+  EXPECT_EQ(last.first[0], 0) << "the last packet is the match state";
+  s.endSession(false, false);
+
+  // Guest: the match state arrives and makes the match ready.
+  requestedPlayer = 2;
+  s.startGuest();
+  EXPECT_FALSE(s.matchReady);
+  std::vector<uint8_t> matchState = control(0);
+  const std::vector<uint8_t> clock = clockState();
+  matchState.insert(matchState.end(), clock.begin(), clock.end());
+  net.push(matchState);
+  pump();
+  EXPECT_TRUE(s.matchReady);
+  s.endSession(false, false);
+  requestedPlayer = 0;
   s.startSinglePlayer();
 }
 

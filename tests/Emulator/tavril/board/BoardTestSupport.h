@@ -18,6 +18,8 @@ struct FakeRenderCall {
 extern std::vector<std::pair<int, int>> fake_z80_irq_calls;  // (line, state)
 extern std::vector<int32_t> fake_z80_execute_calls;          // budgets
 extern std::vector<FakeRenderCall> fake_render_calls;
+extern const uint8_t *fake_z80_rom;  // what the board last pointed the sound CPU at
+extern size_t fake_z80_rom_size;
 extern uint32_t fake_program_counter;
 void clearFakeCalls();
 

@@ -130,7 +130,9 @@ TEST_F(DemoBootTest, BootsAndRunsTheCartridge) {
     EXPECT_EQ(tavril_read_word(0x400000 + (16 + i) * 2), written[i]) << i;
     EXPECT_EQ(tavril_current_palette_rgb[16 + i], rgb565[i]) << i;
   }
-  EXPECT_EQ(tavril_current_palette_rgb[4095], 0x0008);
+  // At the end of a frame the background is the colour the raster interrupt
+  // set for the lower part of the picture; the vertical blank restores 0x0008.
+  EXPECT_EQ(tavril_current_palette_rgb[4095], 0x0102);
   EXPECT_EQ(tavril_current_palette_raw[2 * 16 + 1], handled & 0xF);
 }
 

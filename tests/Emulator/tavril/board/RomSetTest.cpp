@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,17 @@ TEST_F(RomSetTest, RereadRegionFreesTheOldBuffer) {
   EXPECT_EQ(tavril_roms.tileCount, 0u);
 }
 
+TEST_F(RomSetTest, RereadSamplesKeepTheSecondReferenceValid) {
+  folder.writeSmallSet();
+  tavril_load_rom_set();
+  folder.write("adpcm", std::vector<uint8_t>(512, 9));
+  tavril_load_rom_region("adpcm", tavril_roms.adpcm);
+  EXPECT_EQ(tavril_roms.adpcmB.data, tavril_roms.adpcm.data);
+  EXPECT_EQ(tavril_roms.adpcmB.size, 512);
+  tavril_free_machine();  // frees the shared buffer once (the leak and double-free checks watch)
+  EXPECT_EQ(tavril_roms.adpcmB.data, nullptr);
+}
+
 TEST_F(RomSetTest, UnknownSetNameLoadsNothing) {
   folder.writeSmallSet();
   for (const char *name : kRegionNames) folder.write(name, std::vector<uint8_t>(64, 0), "other");
@@ -116,6 +128,13 @@ TEST_F(RomSetTest, EmptyFileIsAnEmptyRegion) {
   EXPECT_EQ(tavril_roms.gameM68k.size, 0);
 }
 
+TEST_F(RomSetTest, FolderInPlaceOfARegionFileIsAnEmptyRegion) {
+  std::filesystem::create_directory("resources/game/brkvey_tiles");
+  tavril_load_rom_region("tiles", tavril_roms.tiles);
+  EXPECT_EQ(tavril_roms.tiles.data, nullptr);
+  EXPECT_EQ(tavril_roms.tiles.size, 0);
+}
+
 TEST_F(RomSetTest, FreeMachineEmptiesEverythingAndClearsTheName) {
   folder.writeSmallSet();
   tavril_load_rom_set();
@@ -126,7 +145,20 @@ TEST_F(RomSetTest, FreeMachineEmptiesEverythingAndClearsTheName) {
   EXPECT_EQ(tavril_roms.zoom, nullptr);
   EXPECT_EQ(tavril_roms.cartFixUsage, nullptr);
   EXPECT_EQ(tavril_fix_source.tiles, nullptr);
+  EXPECT_EQ(fake_z80_rom, nullptr);
+  EXPECT_EQ(fake_z80_rom_size, 0u);
   EXPECT_STREQ(tavril_config.setName, "");
+}
+
+TEST_F(RomSetTest, SoundCpuFollowsItsRegion) {
+  folder.writeSmallSet();
+  tavril_load_rom_set();
+  EXPECT_EQ(fake_z80_rom, tavril_roms.gameZ80.data);
+  EXPECT_EQ(fake_z80_rom_size, 4096u);
+  folder.write("game_z80", std::vector<uint8_t>(0x10000, 0));
+  tavril_load_rom_region("game_z80", tavril_roms.gameZ80);
+  EXPECT_EQ(fake_z80_rom, tavril_roms.gameZ80.data);
+  EXPECT_EQ(fake_z80_rom_size, 0x10000u);
 }
 
 TEST_F(RomSetTest, FixSourceSelection) {

@@ -7,8 +7,8 @@
 
 namespace {
 
-// Control-port bits.
-constexpr uint32_t kData = 1, kClock = 2, kStrobe = 4;
+// Control-port bits (bit 0 carries the data bit).
+constexpr uint32_t kClock = 2, kStrobe = 4;
 
 void clockBit(uint32_t bit, uint32_t strobe = kStrobe) {
   rtc_write_control(strobe | kClock | (bit & 1));

@@ -10,10 +10,11 @@ namespace {
 constexpr uint32_t kMask = kMemorySize - 1;
 uint8_t g_memory[kMemorySize];
 bool g_log_on = false;
+uint32_t g_word_junk = 0;
 std::vector<BusAccess> g_log;
 
 inline void record(BusAccess::Kind kind, uint8_t size, uint32_t address, uint32_t value) {
-    if (g_log_on) g_log.push_back(BusAccess{kind, size, address, value});
+    if (g_log_on) g_log.push_back(BusAccess{kind, size, address, value, m68k_state.pc});
 }
 
 inline uint32_t rd8(uint32_t a) { return g_memory[a & kMask]; }
@@ -49,6 +50,13 @@ void load_file(uint32_t address, const char* path) {
     std::fclose(f);
 }
 
+void load_words(uint32_t address, std::initializer_list<uint16_t> words) {
+    for (uint16_t w : words) {
+        wr16(address, w);
+        address += 2;
+    }
+}
+
 uint8_t peek_byte(uint32_t a) { return static_cast<uint8_t>(rd8(a)); }
 uint16_t peek_word(uint32_t a) { return static_cast<uint16_t>(rd16(a)); }
 uint32_t peek_long(uint32_t a) { return (rd16(a) << 16) | rd16(a + 2); }
@@ -59,6 +67,7 @@ void poke_long(uint32_t a, uint32_t v) {
     wr16(a + 2, v);
 }
 
+void set_word_read_junk(uint32_t bits) { g_word_junk = bits; }
 void enable_log(bool on) { g_log_on = on; }
 void clear_log() { g_log.clear(); }
 const std::vector<BusAccess>& log() { return g_log; }
@@ -109,7 +118,7 @@ uint32_t tavril_read_byte(uint32_t address) {
     return v;
 }
 uint32_t tavril_read_word(uint32_t address) {
-    const uint32_t v = m68k_test::rd16(address);
+    const uint32_t v = m68k_test::rd16(address) | m68k_test::g_word_junk;
     m68k_test::record(m68k_test::BusAccess::Read, 2, address, v);
     return v;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "Emulator/tavril/m68k/m68k.h"
@@ -20,13 +21,17 @@ struct BusAccess {
     uint8_t size;  // 1, 2 or 4
     uint32_t address;
     uint32_t value;
-    bool operator==(const BusAccess&) const = default;
+    uint32_t pc = 0;  // the CPU's PC when the call was made (not compared)
+    bool operator==(const BusAccess& o) const {
+        return kind == o.kind && size == o.size && address == o.address && value == o.value;
+    }
 };
 
 uint8_t* memory();
 void clear_memory();  // zeroes all 16 MB
 void load(uint32_t address, const void* data, size_t size);
-void load_file(uint32_t address, const char* path);  // aborts the test run if unreadable
+void load_file(uint32_t address, const char* path);
+void load_words(uint32_t address, std::initializer_list<uint16_t> words);  // big-endian words  // aborts the test run if unreadable
 
 uint8_t peek_byte(uint32_t address);
 uint16_t peek_word(uint32_t address);
@@ -34,6 +39,10 @@ uint32_t peek_long(uint32_t address);
 void poke_byte(uint32_t address, uint8_t value);
 void poke_word(uint32_t address, uint16_t value);
 void poke_long(uint32_t address, uint32_t value);
+
+// Bits ORed into every word read (0 by default): stands in for a bus that
+// breaks its contract, to show what the core does not rely on.
+void set_word_read_junk(uint32_t bits);
 
 // The access log records every bus call while enabled (off by default).
 void enable_log(bool on);

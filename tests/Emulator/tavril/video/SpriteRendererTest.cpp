@@ -159,6 +159,18 @@ TEST(SpriteStrip, BlendsHalveAndQuarterOverThePicture) {
   EXPECT_EQ(tavril_blend_half(0xFFFF, 0x0000), 0x7BCF);
   EXPECT_EQ(tavril_blend_half(tavril_blend_half(0xFFFF, 0), 0), 0x39C7);
   for (uint16_t c : {0x0000, 0x1234, 0xF81F, 0xFFFF}) EXPECT_EQ(tavril_blend_half(c, c), c);
+  // Every pixel blends with the pixel under it, also where two are done at once.
+  uint16_t under[16], half[16], quarter[16];
+  for (int x = 0; x < 16; ++x) under[x] = uint16_t(0x0841 * x + 0x1F * (x & 1));
+  std::copy(under, under + 16, half);
+  std::copy(under, under + 16, quarter);
+  tavril_draw_sprite_strip_half(kGradient, 2, 15, SpriteScene::attr(3), half);
+  tavril_draw_sprite_strip_quarter(kGradient, 2, 15, SpriteScene::attr(3), quarter);
+  for (int x = 0; x < 16; ++x) {
+    const uint16_t src = SpriteScene::rgb(48 + 1 + (x + 2) % 15);
+    EXPECT_EQ(half[x], tavril_blend_half(src, under[x])) << x;
+    EXPECT_EQ(quarter[x], tavril_blend_half(tavril_blend_half(src, under[x]), under[x])) << x;
+  }
   // Over a pixel of the same colour a blend changes nothing.
   uint16_t same[16];
   std::fill(same, same + 16, uint16_t(0xFFDF));

@@ -177,3 +177,40 @@ TEST(Ym2610Snapshot, HostileSectionIsClampedOnLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t le32(const std::vector<uint8_t> &s, size_t at) {
+  return uint32_t(s[at]) | uint32_t(s[at + 1]) << 8 | uint32_t(s[at + 2]) << 16 | uint32_t(s[at + 3]) << 24;
+}
+
+TEST(Ym2610Snapshot, FieldsSitAtTheirOffsets) {
+  chip_start();
+  reg(0x24, 0xAA);
+  reg(0x25, 0x03);  // TA = 0x2AB
+  reg(0x26, 0x5C);  // TB
+  reg(0xA4, 0x21);  // frequency high latch
+  reg(0x27, 0x0F);  // run and enable both timers
+  reg(0x13, 0x12);
+  ym2610_write(2, 0x40);  // leaves the port-B flag set
+  const auto s = save();
+  EXPECT_EQ(s[0x24], 0xAA);
+  EXPECT_EQ(s[0x13], 0x12);
+  EXPECT_EQ(s[520], 0x40);        // address latch
+  EXPECT_EQ(s[522], 3);           // interrupt mask
+  EXPECT_EQ(le32(s, 524), 0x0Fu); // mode
+  EXPECT_EQ(s[528], 0);           // reserved
+  EXPECT_EQ(s[529], 0x21);
+  EXPECT_EQ(s[530], 0x5C);
+  EXPECT_EQ(s[531], 0x20);        // ADPCM-B port state after reset
+  EXPECT_EQ(le32(s, 532), 0x2ABu);
+  EXPECT_EQ(le32(s, 536), 1024u - 0x2AB);
+  EXPECT_EQ(le32(s, 540), (256u - 0x5C) * 16);
+  EXPECT_EQ(s[920], 1);           // port-B flag
+  EXPECT_EQ(le32(s, 1068 + 16), 127u);  // ADPCM-B step size
+  // Every operator starts off at level 1023.
+  for (int c = 0; c < 6; ++c)
+    for (int o = 0; o < 4; ++o) EXPECT_EQ(le32(s, size_t(544 + 60 * c + 12 + 12 * o + 8)), 1023u);
+}
+
+}  // namespace

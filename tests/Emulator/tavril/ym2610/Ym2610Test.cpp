@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Emulator/tavril/board/tavril_timers.h"
@@ -630,13 +631,36 @@ TEST(Ym2610AdpcmB, RepeatRestartsWithAFreshStepSize) {
   clear_adpcm_rom();
 }
 
-TEST(Ym2610AdpcmB, VolumeZeroSilencesAndRescaleFollowsTheRatio) {
+TEST(Ym2610AdpcmB, VolumeZeroSilences) {
   std::vector<uint8_t> rom(256, 0x11);
   set_adpcm_rom(rom);
   chip_start();
   adpcm_b_setup(0);
   reg(0x10, 0x80);
   EXPECT_EQ(peak(channel_of(generate(100), 0)), 0);
+  clear_adpcm_rom();
+}
+
+int32_t saved_adpcm_b_output_level() {
+  std::vector<uint8_t> s(YM2610_STATE_SIZE);
+  uint8_t *c = s.data();
+  ym2610_save_state(c);
+  int32_t v;
+  std::memcpy(&v, &s[1068 + 20], 4);
+  return v;
+}
+
+TEST(Ym2610AdpcmB, VolumeChangeRescalesTheOutputLevel) {
+  std::vector<uint8_t> rom(256, 0x33);
+  set_adpcm_rom(rom);
+  chip_start();
+  adpcm_b_setup(200);
+  reg(0x10, 0x80);
+  generate(7);
+  const int32_t before = saved_adpcm_b_output_level();
+  ASSERT_NE(before, 0);
+  reg(0x1B, 120);
+  EXPECT_EQ(saved_adpcm_b_output_level(), int32_t(double(before) / 200 * 120));
   clear_adpcm_rom();
 }
 
@@ -659,6 +683,19 @@ TEST(Ym2610Generate, ZeroFramesWritesNothing) {
   ym2610_generate(0, guard);
   EXPECT_EQ(guard[0], 123);
   EXPECT_EQ(guard[1], 456);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Ym2610Generate, RateZeroGivesSilenceAndReturns) {
+  chip_start(0);
+  reg(0x07, 0x3E);
+  reg(0x08, 0x0F);
+  const auto out = generate(100);
+  for (int16_t s : out) ASSERT_EQ(s, 0);
+  chip_start();
 }
 
 }  // namespace

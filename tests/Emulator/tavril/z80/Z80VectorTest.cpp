@@ -6,6 +6,13 @@
 // is listed in kDifferences with the rule it comes from; it turns the chip's
 // recorded value into the value the core's rule gives, for exactly the field
 // the rule is about, so everything else is still compared exactly.
+//
+// The core keeps no internal address register and none of the chip's Q, P
+// and EI-delay latches, so the vectors' fields wz, q, p and ei have nothing to
+// be compared with; where the chip shows them in F (bits 5 and 3 of BIT n,(HL),
+// SCF and CCF), the flag rules below say what the core does instead. The
+// vectors hold no interrupts, so the core's interrupt acceptance is tested on
+// its own (Z80ExecutionTest).
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -58,18 +65,15 @@ struct Json {
   long number = 0;
   std::string text;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // Object members: keys[i] names values[i].
+  std::vector<std::string> keys;
+  std::vector<Json> values;
 
   const Json &operator[](const char *key) const {
     static const Json none;
-    for (const auto &m : members)
-      if (m.first == key) return m.second;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return values[i];
     return none;
-  }
-  bool has(const char *key) const {
-    for (const auto &m : members)
-      if (m.first == key) return true;
-    return false;
   }
 };
 
@@ -111,8 +115,9 @@ class JsonReader {
           return;
         }
         ++i_;
-        v.members.emplace_back(key.text, Json{});
-        value(v.members.back().second);
+        v.keys.push_back(key.text);
+        v.values.emplace_back();
+        value(v.values.back());
         ws();
         if (i_ < s_.size() && s_[i_] == ',') {
           ++i_;

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "Emulator/AudioSystem.h"
 #include "Emulator/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/tavril_machine.h"
@@ -158,6 +159,26 @@ TEST_F(MachineDriver, RunFramesRunsThatManyFramesAndNothingForZeroOrLess) {
   EXPECT_EQ(tavril_work_ram[kResets], 1);
   EXPECT_EQ(tavril_work_ram[kVblanks], 4);
   EXPECT_FALSE(tavril_machine.fastForward);
+}
+
+TEST_F(MachineDriver, AnotherMachineStartPausesTheStreamUntilAFrameGivesAudio) {
+  boot(DRIVER_LOOP_BIN);
+  AudioSystem<short> &audio = audioSystem();
+  ASSERT_TRUE(audio.streamOpen);
+  audio.paused = false;  // the stream plays
+  tavril_machine_init("brkvey", 44100);
+  EXPECT_TRUE(audio.paused);
+  EXPECT_TRUE(tavril_machine.audioStarted) << "the stream is not started again";
+  tavril_run_frame(true, false);  // produces samples but gives none: stays paused
+  EXPECT_TRUE(audio.paused);
+  audio.resetBuffer();
+  const int64_t before = audio.written;
+  tavril_run_frame(true, true);
+  EXPECT_FALSE(audio.paused);
+  EXPECT_EQ(audio.written - before, 2 * 747) << "one frame of stereo samples";
+  tavril_run_frame(false, false);
+  EXPECT_EQ(audio.written - before, 2 * 747) << "a frame without audio pushes nothing";
+  audio.resetBuffer();
 }
 
 TEST(MachineDriverDeath, NullSetNameEndsTheProcess) {

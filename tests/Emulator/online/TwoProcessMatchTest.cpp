@@ -1,0 +1,172 @@
+// Two processes, each with the real board on the demo ROM set, play one match
+// through the rollback layer over a datagram socket pair that drops and delays
+// packets. With scripted inputs they must end on equal snapshots.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ggpo/Peer2PeerBackend.h"
+#include "platform/ggpo/Udp.h"
+#include "tests/Emulator/online/BoardRollbackSupport.h"
+
+namespace {
+
+using namespace board_rollback;
+
+constexpr int kFrames = 3000;
+constexpr int kRemoteKey = 2;
+
+uint64_t nowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Datagrams over one end of a socket pair; outgoing ones are dropped (15%) or
+// held back for up to 40 ms, which also reorders them.
+class LossySocket final : public Udp {
+ public:
+  LossySocket(int fd, unsigned seed) : fd_(fd), rng_(seed) {}
+  void sendPacket(const uint8_t *message, int length, int) override {
+    std::uniform_int_distribution<int> percent(0, 99), delay(0, 40);
+    if (percent(rng_) < 15) return;
+    held_.push_back({nowMs() + static_cast<uint64_t>(delay(rng_)), std::vector<uint8_t>(message, message + length)});
+    flush();
+  }
+  bool pollPackets(Callbacks &sink) override {
+    flush();
+    uint8_t buffer[GGPO_MAX_MESSAGE_BYTES];
+    for (;;) {
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) break;
+      sink.onMsg(kRemoteKey, buffer, static_cast<int>(n));
+    }
+    return true;
+  }
+  void flush() {
+    const uint64_t t = nowMs();
+    for (auto it = held_.begin(); it != held_.end();) {
+      if (it->at <= t) {
+        send(fd_, it->bytes.data(), it->bytes.size(), MSG_DONTWAIT);
+        it = held_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+ private:
+  struct Held {
+    uint64_t at;
+    std::vector<uint8_t> bytes;
+  };
+  int fd_;
+  std::mt19937 rng_;
+  std::deque<Held> held_;
+};
+
+GGPOSession *g_session = nullptr;
+
+void runOneFrame() {
+  uint8_t inputs[2 * kInputSize];
+  if (g_session->synchronizeInput(inputs, sizeof inputs, nullptr) != GGPO_OK) std::_Exit(3);
+  applyInputs(inputs);
+  tavril_run_frame(true, false);
+}
+
+void scriptedInput(int player, int frame, uint8_t *out) {
+  std::memset(out, 0, kInputSize);
+  const int phase = frame / (player == 1 ? 11 : 17);
+  out[phase % 4] = 1;
+  out[4 + (phase / 3) % 4] = 1;
+}
+
+// One machine of the match; returns a hash of its final snapshot.
+uint64_t playMatch(int fd, int player) {
+  if (chdir(kDemoFolder.c_str()) != 0) std::_Exit(4);
+  bootDemo();
+  const GGPOSessionCallbacks cb = StatePool::callbacks([](int) {
+    runOneFrame();
+    g_session->advanceFrame();
+    return true;
+  });
+  LossySocket socket(fd, 100u + static_cast<unsigned>(player));
+  g_session = ggpoCreatePeerToPeer(cb, "brkvey", 2, kInputSize, &socket);
+  int local = 0, remote = 0;
+  g_session->addPlayer({16, GGPO_PLAYERTYPE_LOCAL, player, 0}, &local);
+  g_session->addPlayer({16, GGPO_PLAYERTYPE_REMOTE, 3 - player, kRemoteKey}, &remote);
+  g_session->setFrameDelay(local, 1);
+  g_session->setDisconnectTimeout(30000);
+
+  const uint64_t deadline = nowMs() + 120000;
+  while (g_session->currentFrame() < kFrames) {
+    if (nowMs() > deadline) std::_Exit(5);
+    g_session->idle(0);
+    uint8_t input[kInputSize];
+    scriptedInput(player, g_session->currentFrame(), input);
+    if (g_session->addLocalInput(local, input, kInputSize) != GGPO_OK) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    runOneFrame();
+    g_session->advanceFrame();
+  }
+  // Wait until every frame is confirmed (and any last rollback is done).
+  while (g_session->confirmedFrame() < kFrames - 1) {
+    if (nowMs() > deadline) std::_Exit(6);
+    g_session->idle(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Keep answering for a moment so the peer can confirm its last frames too.
+  for (int i = 0; i < 300; ++i) {
+    g_session->idle(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::vector<uint8_t> image(TAVRIL_STATE_BUFFER_BYTES);
+  int size = static_cast<int>(image.size());
+  if (!tavril_save_state(image.data(), &size, false)) std::_Exit(7);
+  std::printf("player %d: %d rollbacks\n", player, static_cast<Peer2PeerBackend *>(g_session)->rollbacks());
+  std::fflush(stdout);
+  uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < size; ++i) h = (h ^ image[static_cast<size_t>(i)]) * 1099511628211ull;
+  return h;
+}
+
+TEST(TwoProcessMatch, LossyLinkEndsOnEqualSnapshots) {
+  ASSERT_TRUE(demoSetBuilt()) << "the demo ROM set is built with the target demo_romset";
+  int link[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, link), 0);
+  int results[2][2];
+  pid_t children[2];
+  for (int p = 0; p < 2; ++p) {
+    ASSERT_EQ(pipe(results[p]), 0);
+    children[p] = fork();
+    ASSERT_GE(children[p], 0);
+    if (children[p] == 0) {
+      const uint64_t hash = playMatch(link[p], p + 1);
+      if (write(results[p][1], &hash, sizeof hash) != sizeof hash) std::_Exit(8);
+      std::_Exit(0);
+    }
+  }
+  uint64_t hashes[2] = {};
+  for (int p = 0; p < 2; ++p) {
+    int status = 0;
+    ASSERT_EQ(waitpid(children[p], &status, 0), children[p]);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "player " << p + 1;
+    ASSERT_EQ(read(results[p][0], &hashes[p], sizeof hashes[p]), static_cast<ssize_t>(sizeof hashes[p]));
+  }
+  EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+}  // namespace

@@ -267,6 +267,9 @@ bool brkvey_start_stage(int stage, int character1, int character2, int difficult
   if (difficulty == -1) difficulty = 1;
   s.markerSeen[0] = s.markerSeen[1] = false;
   s.allStagesCleared = false;
+  // Not kept in the snapshot's section: a clear seen in the previous game
+  // must not hide the first clear of this one.
+  s.stageClearSeen = false;
   s.savedCounter[0] = s.savedCounter[1] = 0xFF;
   s.howToPlay = false;
 

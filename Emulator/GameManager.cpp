@@ -231,6 +231,7 @@ void GameManager::runPhase() {
     applyDeferredResets();
 
     const bool ran = runFrame(true);
+    if (!ran && paused) continue;  // paused meanwhile: leave at the loop's top
     if (!ran) emulator->pauseAudio();
     now = clk.now();
     if (!ran) {
@@ -257,7 +258,12 @@ void GameManager::runPhase() {
 
 bool GameManager::runFrame(bool render) {
   if (!emulator) return false;
-  if (runMode == 2) {
+  // One mode for the whole frame. A pause request stores paused before it
+  // drops the mode, so a dropped mode seen here means the pause is on: the
+  // frame is left to the next run.
+  const int mode = runMode.load();
+  if (mode != 2 && paused) return false;
+  if (mode == 2) {
     inputRecordSize = 10;
     netSession->idle();
     if (!(peerStarted && sessionRunning && netSession->matchReady)) return false;
@@ -293,7 +299,7 @@ bool GameManager::runFrame(bool render) {
   }
   ++frameCounter;
 
-  if (runMode == 2) {
+  if (mode == 2) {
     netSession->frameAdvanced();
     netSession->idle();
   }

@@ -13,15 +13,9 @@
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
+#include "Emulator/tavril/board/Snapshot.h"
 #include "Emulator/tavril/board/tavril_machine.h"
 #include "Emulator/tavril/video/tavril_fix.h"
-
-// The board's snapshot functions. They are linked when the board provides
-// them; until then the snapshot operations report failure.
-bool tavril_save_state(uint8_t *buffer, int *size, bool compressed) __attribute__((weak));
-bool tavril_load_state(const uint8_t *buffer, int size, bool compressed) __attribute__((weak));
-void tavril_suspend() __attribute__((weak));
-void tavril_resume() __attribute__((weak));
 
 namespace {
 
@@ -121,12 +115,12 @@ void TavrilEmulator::playerLeft(int player) {
 }
 
 bool TavrilEmulator::loadState(const uint8_t *buffer, size_t length, bool compressed, int) {
-  if (!tavril_load_state || !buffer || length > static_cast<size_t>(INT_MAX)) return false;
+  if (!buffer || length > static_cast<size_t>(INT_MAX)) return false;
   return tavril_load_state(buffer, static_cast<int>(length), compressed);
 }
 
 bool TavrilEmulator::saveState(uint8_t *buffer, size_t *length, bool compressed, int) {
-  if (!tavril_save_state || !buffer || !length || *length > static_cast<size_t>(INT_MAX)) return false;
+  if (!buffer || !length || *length > static_cast<size_t>(INT_MAX)) return false;
   int size = static_cast<int>(*length);
   const bool ok = tavril_save_state(buffer, &size, compressed);
   if (ok && size >= 0) *length = static_cast<size_t>(size);
@@ -141,13 +135,9 @@ void TavrilEmulator::saveMatchState(uint8_t **cursor) {
   if (cursor && *cursor) rtc_save_state(*cursor);
 }
 
-void TavrilEmulator::resumeFromSuspend() {
-  if (tavril_resume) tavril_resume();
-}
+void TavrilEmulator::resumeFromSuspend() { tavril_resume(); }
 
-void TavrilEmulator::suspend() {
-  if (tavril_suspend) tavril_suspend();
-}
+void TavrilEmulator::suspend() { tavril_suspend(); }
 
 void TavrilEmulator::resetHook(int player, uint8_t kind) {
   if (knownPlayer(player) && hooks() && hooks()->reset) hooks()->reset(player, kind);

@@ -14,6 +14,7 @@
 #include "Emulator/GameManager.h"
 #include "Emulator/InputRecorder.h"
 #include "Emulator/NetSession.h"
+#include "Emulator/OnlineService.h"
 #include "support/FakeClock.h"
 #include "support/FakeEmulator.h"
 #include "support/TestCommands.h"
@@ -182,6 +183,16 @@ TEST_F(GameManagerTest, ScheduledGameOverFiresOnItsFrameStopsTheGameAndPostsTheE
   EXPECT_NE(fake->resetAudioThread.load(), std::this_thread::get_id());
 }
 
+TEST_F(GameManagerTest, AScheduledCallbackRemembersTheFrameThatScheduledIt) {
+  runOnEmulatorThread([this] {
+    gm.frameCounter = 77;
+    gm.scheduleGameOver(441);
+  });
+  KS__ScopedLock lock(&gm.callbacksLock);
+  ASSERT_EQ(gm.scheduledCallbacks.count(77 + 441), 1u);
+  EXPECT_EQ(gm.scheduledCallbacks.at(77 + 441).scheduledAtFrame, 77);
+}
+
 TEST_F(GameManagerTest, StopDiscardsAScheduledGameOver) {
   GameOverHandler handler;
   currentEventHandler = &handler;
@@ -323,6 +334,48 @@ TEST_F(GameManagerTest, LoadStateFileHandsTheWholeFileToTheBoardAsCompressed) {
   std::remove(path.c_str());
   EXPECT_FALSE(gm.loadStateFile(path.c_str()));  // missing: reported, not fatal here
   EXPECT_FALSE(gm.loadStateFile(nullptr));
+}
+
+class CountingService : public OnlineService {
+ public:
+  void pumpFromEmulatorThread() override {
+    inPump = true;
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ++pumps;
+    inPump = false;
+  }
+  void leaveCurrentLobby() override { ++leaves; }
+  std::atomic<int> pumps{0}, leaves{0};
+  std::atomic<bool> slow{false}, inPump{false};
+};
+
+TEST_F(GameManagerTest, TheOnlineServiceIsPumpedWhileIdleAndBeforeEveryFrame) {
+  CountingService service;
+  installOnlineService(&service);
+  // Idle: at least one pump per wait of at most 100 ms.
+  ASSERT_TRUE(eventually([&] { return service.pumps.load() >= 2; }));
+  EmulatorGalaxyLeaveCurrentLobbyCmd::post();
+  runOnEmulatorThread([] {});
+  EXPECT_EQ(service.leaves.load(), 1);
+
+  fake->onFrame = [this](int frame) {
+    if (frame == 20) gm.pause();
+  };
+  const int before = service.pumps.load();
+  startOfflineGame();
+  ASSERT_TRUE(eventually([this] { return gm.paused.load(); }));
+  settle();
+  EXPECT_GE(service.pumps.load() - before, 20);  // one per frame at least
+
+  // Removing the service waits for a pump in progress.
+  service.slow = true;
+  ASSERT_TRUE(eventually([&] { return service.inPump.load(); }));
+  installOnlineService(nullptr);
+  EXPECT_FALSE(service.inPump.load());
+  const int after = service.pumps.load();
+  runOnEmulatorThread([] {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_EQ(service.pumps.load(), after);
 }
 
 TEST(FramePacing, SleepDecisionTable) {

@@ -14,11 +14,14 @@
 #include "Emulator/BrakkaVeyHooks.h"
 #include "Emulator/EmuEvent.h"
 #include "Emulator/EmulatorCommands.h"
+#include "Emulator/FrameBuffer.h"
 #include "Emulator/GameManager.h"
 #include "Emulator/NetSession.h"
 #include "Emulator/TavrilEmulator.h"
 #include "Emulator/tavril/board/Machine.h"
+#include "Emulator/tavril/board/Snapshot.h"
 #include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/video/VideoController.h"
 #include "support/TestCommands.h"
 
 namespace {
@@ -61,30 +64,29 @@ class Scene : public EmulatorHandler {
   std::vector<int> achievements, scores;
 };
 
-bool preparedStage(const char *) { return true; }  // the set has no prepared stages: run from where it is
-
-TEST(TitleDemoRun, HooksTurnTheGamesSoundCommandsAndScoreIntoEvents) {
-  if (!std::filesystem::exists(kFolder + "/resources/game/brkvey_game_m68k"))
-    GTEST_SKIP() << "the title demo set is built with the target title_demo_romset";
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(kFolder);
-  brkvey_stage_services().loadStateFile = preparedStage;
-
-  GameManager &gm = GameManager::getInstance();
+struct RunResult {
   Scene scene;
-  currentEventHandler = &scene;
+  int cartridgeFrames = 0;
+  uint16_t background = 0;
+  int backgroundPixels = 0;
+  std::vector<uint8_t> finalState;
+};
+
+// Boots the set, starts stage 1 from its prepared snapshot with character 2,
+// difficulty 3 and 20 credits, and runs until the game over stops the game.
+void runStageOne(RunResult &r) {
+  GameManager &gm = GameManager::getInstance();
+  currentEventHandler = &r.scene;
   EmulatorBootCmd::post(new TavrilEmulator());
   ASSERT_EQ(tavril_title_hooks, &brkvey_title_hooks);
-
   {
     FastDevice device;
     EmulatorStartSinglePlayerCmd::post();
     EmulatorSetNbCreditsCmd::post(20);
     runOnEmulatorThread([] {});
     ASSERT_TRUE(gm.startGame());
-    // Past the BIOS: the cartridge's main loop runs, as in a prepared stage.
-    tavril_run_frames(50);
-    gm.startStage(0, 2, -1, 3, -1);  // patches the game's memory and runs 45 frames fast
+    // Loads "resources/game/brkvey_stage_1", patches it and runs 45 frames fast.
+    gm.startStage(0, 2, -1, 3, -1);
     EXPECT_EQ(brkvey_ram_byte(0x1002BA), 1);     // character 2's code
     EXPECT_EQ(brkvey_ram_byte(0x10FD8B), 7);     // difficulty 3's code
     EXPECT_EQ(brkvey_ram_byte(0xD00035), 0x20);  // 20 credits in BCD
@@ -96,22 +98,54 @@ TEST(TitleDemoRun, HooksTurnTheGamesSoundCommandsAndScoreIntoEvents) {
     runOnEmulatorThread([] {});
   }
   EventQueue::dispatchAll();
+  currentEventHandler = nullptr;
+  r.cartridgeFrames = tavril_work_ram[(0x100002 & 0xFFFF) >> 1];
+  r.background = tavril_current_palette_raw[4095];
+  const unsigned short rgb = tavril_current_palette_rgb[4095];
+  if (const unsigned short *picture = gm.frameBuffer->beginRead()) {
+    for (int i = 0; i < 304 * 224; ++i) r.backgroundPixels += picture[i] == rgb;
+    gm.frameBuffer->endRead();
+  }
+  r.finalState.resize(TAVRIL_STATE_BUFFER_BYTES);
+  size_t length = r.finalState.size();
+  runOnEmulatorThread([&] { ASSERT_TRUE(gm.emulator->saveState(r.finalState.data(), &length, false)); });
+  r.finalState.resize(length);
+}
 
-  EXPECT_EQ(scene.starts, 1);
+TEST(TitleDemoRun, AStageStartedThroughTheHooksReportsItsEventsAndRunsTheSameTwice) {
+  if (!std::filesystem::exists(kFolder + "/resources/game/brkvey_stage_1"))
+    GTEST_SKIP() << "the title demo set and its stages are built with the target title_demo_romset";
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(kFolder);
+
+  RunResult first;
+  runStageOne(first);
+  GameManager &gm = GameManager::getInstance();
+  EXPECT_EQ(first.scene.starts, 1);
   // Stage clear: the unchanged counter with no marker (25), then the clear
   // itself (2); the repeated clear counts nothing; 0x39 after a clear: 12.
-  EXPECT_EQ(scene.achievements, (std::vector<int>{25, 2, 12}));
-  EXPECT_EQ(scene.scores, (std::vector<int>{123401, 123501}));  // the drop is not reported
-  EXPECT_EQ(scene.gameOvers, 1);
+  EXPECT_EQ(first.scene.achievements, (std::vector<int>{25, 2, 12}));
+  EXPECT_EQ(first.scene.scores, (std::vector<int>{123401, 123501}));  // the drop is not reported
+  EXPECT_EQ(first.scene.gameOvers, 1);
   EXPECT_EQ(gm.runMode.load(), 0);
   EXPECT_EQ(gm.playState.load(), 1);
   // The script sends the game over on the cartridge's frame 160; it comes
   // back 441 frames later.
-  const int cartridgeFrames = tavril_work_ram[(0x100002 & 0xFFFF) >> 1];
-  EXPECT_GE(cartridgeFrames, 160 + 441 - 1);
-  EXPECT_LE(cartridgeFrames, 160 + 441 + 1);
+  EXPECT_GE(first.cartridgeFrames, 160 + 441 - 1);
+  EXPECT_LE(first.cartridgeFrames, 160 + 441 + 1);
+  // The cartridge shows the patched character code 1, difficulty code 7 and
+  // credits 2x as its background colour; the last picture is mostly background.
+  EXPECT_EQ(first.background, 0x0172);
+  EXPECT_GT(first.backgroundPixels, 304 * 224 / 2);
 
-  currentEventHandler = nullptr;
+  // A second boot and start gives the same machine, byte for byte.
+  RunResult second;
+  runStageOne(second);
+  EXPECT_EQ(second.scene.achievements, first.scene.achievements);
+  EXPECT_EQ(second.cartridgeFrames, first.cartridgeFrames);
+  ASSERT_FALSE(first.finalState.empty());
+  EXPECT_TRUE(first.finalState == second.finalState) << "final snapshots differ";
+
   std::filesystem::current_path(previous);
 }
 

@@ -232,6 +232,15 @@ TEST_F(TitleHooksTest, StageClearsCountOncePerPhaseAndTheFifthEndsTheRun) {
   EXPECT_TRUE(brkvey_hook_state.allStagesCleared);
 }
 
+TEST_F(TitleHooksTest, AClearSeenInTheLastGameDoesNotHideTheFirstClearOfTheNext) {
+  brkvey_hook_state.stageClearSeen = true;  // left by the previous game, not in the snapshot
+  ASSERT_TRUE(brkvey_start_stage(0, 0, -1, 1, -1, 1));
+  achievements();
+  brkvey_sound_command(0x11);
+  brkvey_sound_command(0x37);
+  EXPECT_EQ(brkvey_hook_state.stagesCleared, 1);
+}
+
 TEST_F(TitleHooksTest, StageClearAchievementsFollowTheLocalPlayerAndItsMarker) {
   ASSERT_TRUE(brkvey_start_stage(0, 0, 1, 1, -1, 1));
   achievements();

@@ -1305,9 +1305,6 @@ uint8_t ym2610_timer_over(int timer) {
   return chip.irqOutput;
 }
 
-void ym2610_set_adpcm_a_rom(const uint8_t *, size_t) {}
-void ym2610_set_adpcm_b_rom(const uint8_t *, size_t) {}
-
 void ym2610_forget_timers() { chip.timerHandle[0] = chip.timerHandle[1] = -1; }
 
 void ym2610_sync_timer_handles() {

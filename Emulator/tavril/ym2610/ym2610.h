@@ -59,10 +59,6 @@ void ym2610_sync_timer_handles();
 // The sample ROMs are read in place from the ROM set: ADPCM-A plays from the
 // "adpcm" region (tavril_roms.adpcm), ADPCM-B from the board's second
 // reference to it (tavril_roms.adpcmB). Reads never leave the region.
-// The two calls below are kept for callers that attach the regions; the chip
-// follows the ROM set by itself, so they have nothing left to do.
-void ym2610_set_adpcm_a_rom(const uint8_t *data, size_t size);
-void ym2610_set_adpcm_b_rom(const uint8_t *data, size_t size);
 
 // Produces n stereo frames (2n samples, left then right) into out.
 void ym2610_generate(int n, int16_t *out);

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,8 @@ struct RewriteCase {
   std::string source;
   std::string desktop;
 };
+
+void PrintTo(const RewriteCase &c, std::ostream *os) { *os << c.name; }
 
 class DesktopRewrite : public ::testing::TestWithParam<RewriteCase> {};
 

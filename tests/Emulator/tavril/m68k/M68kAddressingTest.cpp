@@ -1,5 +1,6 @@
 // Effective addressing: each case runs one instruction and compares the exact
 // sequence of bus calls (extension fetches included) and the registers.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,6 +32,9 @@ struct EaCase {
     std::vector<Access> bus;  // after the opcode fetch
     std::function<void()> check;
 };
+
+// CTest lists a case by its name, not by its bytes.
+void PrintTo(const EaCase& c, std::ostream* os) { *os << c.name; }
 
 class M68kAddressing : public testing::TestWithParam<EaCase> {};
 

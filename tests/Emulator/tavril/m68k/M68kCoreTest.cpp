@@ -1,5 +1,6 @@
 // State record, status register, register accessors, the execution loop,
 // reset, exceptions and interrupts.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -251,6 +252,9 @@ struct ExceptionCase {
     uint32_t stacked;  // offset from the instruction's address
     int32_t cycles;
 };
+// CTest lists a case by its name, not by its bytes.
+void PrintTo(const ExceptionCase& c, std::ostream* os) { *os << c.name; }
+
 
 class M68kExceptions : public M68kCore, public testing::WithParamInterface<ExceptionCase> {};
 

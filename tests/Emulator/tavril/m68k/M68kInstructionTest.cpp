@@ -1,5 +1,6 @@
 // Program flow, system control and data movement: one instruction per case,
 // with its cycles and the state it leaves.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,6 +33,9 @@ struct Case {
     int32_t cycles;
     std::function<void()> check;
 };
+
+// CTest lists a case by its name, not by its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class M68kInstruction : public testing::TestWithParam<Case> {
 protected:

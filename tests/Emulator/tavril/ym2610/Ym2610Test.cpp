@@ -1,3 +1,4 @@
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,6 +79,7 @@ struct PeriodCase {
   int lines[3]; // advances at which the interrupt is raised, counted from the start
 };
 
+void PrintTo(const PeriodCase &c, std::ostream *os) { *os << c.name; }
 class Ym2610TimerPeriods : public ::testing::TestWithParam<PeriodCase> {};
 
 TEST_P(Ym2610TimerPeriods, InterruptAtComputedLines) {
@@ -375,6 +377,7 @@ struct ShapeCase {
   Phase cycles[4];
 };
 
+void PrintTo(const ShapeCase &c, std::ostream *os) { *os << "shape " << c.shape; }
 class Ym2610EnvelopeShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(Ym2610EnvelopeShapes, FollowTheShape) {
@@ -535,6 +538,7 @@ struct EarlyEndCase {
   int startBlock, endBlock;
 };
 
+void PrintTo(const EarlyEndCase &c, std::ostream *os) { *os << c.name; }
 class Ym2610AdpcmAEarlyEnd : public ::testing::TestWithParam<EarlyEndCase> {};
 
 // A region that ends before the end address, or an end below the start: the

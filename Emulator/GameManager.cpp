@@ -114,13 +114,7 @@ GameManager::GameManager() {
   productId = profileProduct ? profileProduct : 7;
   ScreenSizes::getInstance();
   netSession = &NetSession::getInstance();
-  inputRecordSize = 10;
-  playState = 1;
-  paused = true;
-  stopped = true;
-  runMode = 0;
   scanlineMode = std::clamp(engine::services().getIntegerForKey("scanlinesID", 0), 0, 2);
-  frameDelay = 1;
   pthread_mutex_init(&inputLock, nullptr);
   // Every process-wide object the thread uses exists before it starts, so it
   // is destroyed only after this object, whose destruction joins the thread.

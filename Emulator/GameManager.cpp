@@ -371,6 +371,13 @@ void GameManager::startStage(int stage, int character1, int character2, int diff
   resume();
 }
 
+void GameManager::releaseInput() {
+  inputWords[0] = 0;
+  inputWords[1] = 0;
+  touchesCancelled();
+  clearBoardInput();
+}
+
 void GameManager::clearBoardInput() {
   if (onEmulatorThread()) {
     if (emulator) emulator->clearInput();
@@ -383,12 +390,7 @@ void GameManager::clearBoardInput() {
 
 void GameManager::pause() {
   if (paused.exchange(true)) return;
-  inputWords[0] = 0;
-  inputWords[1] = 0;
-  pthread_mutex_lock(&inputLock);
-  touches.clear();
-  pthread_mutex_unlock(&inputLock);
-  clearBoardInput();
+  releaseInput();
 }
 
 void GameManager::resume() {
@@ -402,13 +404,8 @@ void GameManager::resume() {
 void GameManager::stop(bool lockCallbacks) {
   if (stopped.exchange(true)) return;
   playState = 1;
-  inputWords[0] = 0;
-  inputWords[1] = 0;
   waitFrames = 0;
-  pthread_mutex_lock(&inputLock);
-  touches.clear();
-  pthread_mutex_unlock(&inputLock);
-  clearBoardInput();
+  releaseInput();
   if (lockCallbacks) {
     KS__ScopedLock lock(&callbacksLock);
     scheduledCallbacks.clear();

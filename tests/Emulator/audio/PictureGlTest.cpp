@@ -9,46 +9,21 @@
 #include <vector>
 
 #include "Emulator/picture/PictureShaders.h"
-#include "tests/Emulator/audio/GlContext.h"
 #include "tests/Emulator/audio/GlProbe.h"
+#include "tests/Emulator/audio/GlTestFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs each test inside a folder whose resources/game/ holds the shader sources, with an
-// offscreen GL context current.
-class PictureGl : public ::testing::Test {
+// Runs each test inside the demo folder with an offscreen GL context current.
+class PictureGl : public DemoFolderGlTest {
 protected:
-  static void SetUpTestSuite() {
-    context = new OffscreenGlContext();
-    previous = fs::current_path();
-  }
-  static void TearDownTestSuite() {
-    delete context;
-    context = nullptr;
-  }
-  void SetUp() override {
-    if (!context->ok()) {
-      GTEST_SKIP() << "no offscreen OpenGL ES context: " << context->error();
-    }
-    fs::current_path(fs::path(TAVRIL_BINARY_DIR) / "demo");
-  }
-  void TearDown() override { fs::current_path(previous); }
-
-  static GLfloat uniformFloat(GLuint program, const char *name, int index) {
-    GLfloat v[4] = {-1, -1, -1, -1};
-    glGetUniformfv(program, glGetUniformLocation(program, name), v);
-    return v[index];
-  }
   static GLint uniformInt(GLuint program, const char *name) {
     GLint v = -1;
     glGetUniformiv(program, glGetUniformLocation(program, name), &v);
     return v;
   }
-
-  static inline OffscreenGlContext *context = nullptr;
-  static inline fs::path previous;
 };
 
 TEST_F(PictureGl, ProgramsCompileAndLinkWithTheAttributeLocations) {

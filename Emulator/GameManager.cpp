@@ -1,7 +1,6 @@
 #include "Emulator/GameManager.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>

@@ -64,9 +64,8 @@ void P2PChannel::discardWaiting() {
   if (!n) return;
   uint32_t size = 0;
   GalaxyID sender;
-  // A packet that cannot be read is dropped by the service's own rules; bound
-  // the loop so a flood cannot hold the thread.
-  for (int i = 0; i < 4096 && n->IsP2PPacketAvailable(&size, kChannel); ++i) {
+  // A packet that cannot be read is dropped by the service's own rules.
+  for (int i = 0; i < kMaxPacketsPerCall && n->IsP2PPacketAvailable(&size, kChannel); ++i) {
     uint32_t got = 0;
     n->ReadP2PPacket(records_, sizeof records_, &got, sender, kChannel);
   }
@@ -80,7 +79,7 @@ const uint8_t *P2PChannel::receive(int *total) {
     return records_;
   }
   uint32_t size = 0;
-  while (n->IsP2PPacketAvailable(&size, kChannel)) {
+  for (int i = 0; i < kMaxPacketsPerCall && n->IsP2PPacketAvailable(&size, kChannel); ++i) {
     GalaxyID sender;
     uint32_t got = 0;
     if (size > static_cast<uint32_t>(kMaxPacket)) {

@@ -47,6 +47,10 @@ class P2PChannel {
   static constexpr int kRecordBufferBytes = 65536;
   static constexpr int kMaxPacket = 4096;      // the largest packet either side sends
   static constexpr int kTagBytes = 4;
+  // Packets one receive or discard call reads at the most: a flood from the
+  // peer (or a service that keeps a packet it cannot hand out) never holds the
+  // emulator thread; what is left waits for the next call.
+  static constexpr int kMaxPacketsPerCall = 4096;
 
   // The networking the channel uses; null means the online service's own.
   static void setNetworkingForTesting(galaxy::api::INetworking *networking);

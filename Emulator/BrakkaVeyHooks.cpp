@@ -239,15 +239,11 @@ bool brkvey_fix_tile(int column, int row, int, int palette) {
 
 void brkvey_reset(int player, int kind) {
   (void)player;
-  const bool first = kind == 1 || kind == 3;
-  const bool second = kind == 2 || kind == 3;
-  if (first) {
-    brkvey_set_ram_word(0x10ED18, 0);
-    brkvey_set_ram_word(0x10ED1A, 0);
-  }
-  if (second) {
-    brkvey_set_ram_word(0x10ED20, 0);
-    brkvey_set_ram_word(0x10ED22, 0);
+  // Kind 1 clears player 1's score, 2 player 2's, 3 both.
+  for (int p = 0; p < 2; ++p) {
+    if (kind != p + 1 && kind != 3) continue;
+    brkvey_set_ram_word(kScoreBytes[p], 0);
+    brkvey_set_ram_word(kScoreBytes[p] + 2, 0);
   }
 }
 

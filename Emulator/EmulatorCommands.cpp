@@ -11,7 +11,14 @@
 
 namespace {
 std::atomic<bool> onlineMatch{false};
+
+// A match setting chosen on this machine: kept here and told to the peer.
+void setMatchValue(std::atomic<int> &value, ControlMessageType type, int chosen) {
+  value = chosen;
+  const int32_t payload = chosen;
+  NetSession::getInstance().sendControlMessage(type, &payload, 1);
 }
+}  // namespace
 
 bool isOnlineMatch() { return onlineMatch.load(); }
 void setOnlineMatch(bool online) { onlineMatch.store(online); }
@@ -95,23 +102,17 @@ void EmulatorCharacterSelectCmd::post(int character, uint8_t flag, bool localOnl
 }
 
 void EmulatorStageSelectCmd::execute() {
-  matchStage = stage_;
-  const int32_t payload = stage_;
-  NetSession::getInstance().sendControlMessage(ControlMessageType::Stage, &payload, 1);
+  setMatchValue(matchStage, ControlMessageType::Stage, stage_);
 }
 void EmulatorStageSelectCmd::post(int stage) { CommandQueue::post(new EmulatorStageSelectCmd(stage)); }
 
 void EmulatorSetDifficultyCmd::execute() {
-  matchDifficulty = difficulty_;
-  const int32_t payload = difficulty_;
-  NetSession::getInstance().sendControlMessage(ControlMessageType::Difficulty, &payload, 1);
+  setMatchValue(matchDifficulty, ControlMessageType::Difficulty, difficulty_);
 }
 void EmulatorSetDifficultyCmd::post(int difficulty) { CommandQueue::post(new EmulatorSetDifficultyCmd(difficulty)); }
 
 void EmulatorSetNbCreditsCmd::execute() {
-  matchCredits = credits_;
-  const int32_t payload = credits_;
-  NetSession::getInstance().sendControlMessage(ControlMessageType::Credits, &payload, 1);
+  setMatchValue(matchCredits, ControlMessageType::Credits, credits_);
 }
 void EmulatorSetNbCreditsCmd::post(int credits) { CommandQueue::post(new EmulatorSetNbCreditsCmd(credits)); }
 

@@ -1,7 +1,6 @@
 #include "Emulator/GameManager.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -114,13 +113,7 @@ GameManager::GameManager() {
   productId = profileProduct ? profileProduct : 7;
   ScreenSizes::getInstance();
   netSession = &NetSession::getInstance();
-  inputRecordSize = 10;
-  playState = 1;
-  paused = true;
-  stopped = true;
-  runMode = 0;
   scanlineMode = std::clamp(engine::services().getIntegerForKey("scanlinesID", 0), 0, 2);
-  frameDelay = 1;
   pthread_mutex_init(&inputLock, nullptr);
   // Every process-wide object the thread uses exists before it starts, so it
   // is destroyed only after this object, whose destruction joins the thread.
@@ -377,6 +370,13 @@ void GameManager::startStage(int stage, int character1, int character2, int diff
   resume();
 }
 
+void GameManager::releaseInput() {
+  inputWords[0] = 0;
+  inputWords[1] = 0;
+  touchesCancelled();
+  clearBoardInput();
+}
+
 void GameManager::clearBoardInput() {
   if (onEmulatorThread()) {
     if (emulator) emulator->clearInput();
@@ -389,12 +389,7 @@ void GameManager::clearBoardInput() {
 
 void GameManager::pause() {
   if (paused.exchange(true)) return;
-  inputWords[0] = 0;
-  inputWords[1] = 0;
-  pthread_mutex_lock(&inputLock);
-  touches.clear();
-  pthread_mutex_unlock(&inputLock);
-  clearBoardInput();
+  releaseInput();
 }
 
 void GameManager::resume() {
@@ -408,13 +403,8 @@ void GameManager::resume() {
 void GameManager::stop(bool lockCallbacks) {
   if (stopped.exchange(true)) return;
   playState = 1;
-  inputWords[0] = 0;
-  inputWords[1] = 0;
   waitFrames = 0;
-  pthread_mutex_lock(&inputLock);
-  touches.clear();
-  pthread_mutex_unlock(&inputLock);
-  clearBoardInput();
+  releaseInput();
   if (lockCallbacks) {
     KS__ScopedLock lock(&callbacksLock);
     scheduledCallbacks.clear();

@@ -168,6 +168,8 @@ class GameManager {
   EmulatorClock &clock();
   void pumpOnlineService();
   void applyDeferredResets();
+  // Drops every held key and touch, here and on the board.
+  void releaseInput();
   void clearBoardInput();
   void runPhase();
   void gameOverCallback();

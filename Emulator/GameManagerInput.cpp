@@ -6,25 +6,10 @@
 #include "Emulator/EmulatorBase.h"
 #include "Emulator/EmulatorCommands.h"
 #include "Emulator/GameManager.h"
+#include "Emulator/LittleEndian.h"
 #include "Emulator/NetSession.h"
 
 namespace {
-
-// Input records travel between machines: fixed little-endian layout.
-//   0 buttons (4)   4 touch x (2)   6 touch y (2)   8 status word (2)
-void put16(uint8_t *p, int16_t v) {
-  const uint16_t u = static_cast<uint16_t>(v);
-  p[0] = static_cast<uint8_t>(u);
-  p[1] = static_cast<uint8_t>(u >> 8);
-}
-void put32(uint8_t *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-int16_t get16(const uint8_t *p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
-uint32_t get32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 constexpr uint32_t kButtonA = 0x100;
 
@@ -70,27 +55,29 @@ void GameManager::applyAutofire(int p) {
   }
 }
 
+// Input records travel between machines: fixed little-endian layout.
+//   0 buttons (4)   4 touch x (2)   6 touch y (2)   8 status word (2)
 void GameManager::buildInputRecords(uint8_t *out) {
   const int size = std::clamp(inputRecordSize.load(), 10, NetSession::kMaxInputSize);
   for (int p = 0; p < 2; ++p) {
     uint8_t *r = out + p * size;
     std::memset(r, 0, static_cast<size_t>(size));
-    put32(r, frameInputs[p]);
-    put16(r + 4, touchX[p]);
-    put16(r + 6, touchY[p]);
-    put16(r + 8, statusWords[p]);
+    writeLE32(r, frameInputs[p]);
+    writeLE16(r + 4, static_cast<uint16_t>(touchX[p]));
+    writeLE16(r + 6, static_cast<uint16_t>(touchY[p]));
+    writeLE16(r + 8, static_cast<uint16_t>(statusWords[p]));
   }
 }
 
 void GameManager::applyInputs(int player, const uint8_t *record) {
   if (!emulator || !record || player < 1 || player > 2) return;
-  const uint32_t buttons = get32(record);
+  const uint32_t buttons = readLE32(record);
   const bool online = netSession->hasSession();
   const int rangeX = emulator->analogRangeX();
   const int rangeY = emulator->analogRangeY();
-  const int16_t x = scaleTouch(get16(record + 4), rangeX, online ? rangeX / 4 : rangeX);
-  const int16_t y = scaleTouch(get16(record + 6), rangeY, online ? rangeY / 4 : rangeY);
-  const uint16_t status = static_cast<uint16_t>(get16(record + 8));
+  const int16_t x = scaleTouch(static_cast<int16_t>(readLE16(record + 4)), rangeX, online ? rangeX / 4 : rangeX);
+  const int16_t y = scaleTouch(static_cast<int16_t>(readLE16(record + 6)), rangeY, online ? rangeY / 4 : rangeY);
+  const uint16_t status = readLE16(record + 8);
   emulator->resetHook(player, static_cast<uint8_t>(status & 0xFF));
   emulator->setPlayerButtons(player, buttons);
   emulator->touchHook(player, x, y);

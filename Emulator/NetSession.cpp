@@ -9,6 +9,7 @@
 #include "Emulator/EmuEvent.h"
 #include "Emulator/EmulatorBase.h"
 #include "Emulator/GameManager.h"
+#include "Emulator/LittleEndian.h"
 #include "Emulator/P2PChannel.h"
 #include "platform/ggpo/GGPOSession.h"
 
@@ -260,31 +261,14 @@ void NetSession::dropEffectsFrom(int sessionFrame) {
   GameManager::getInstance().dropCallbacksScheduledFrom(sessionFrame);
 }
 
-namespace {
-
-void putInt32(uint8_t *p, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  p[0] = static_cast<uint8_t>(u);
-  p[1] = static_cast<uint8_t>(u >> 8);
-  p[2] = static_cast<uint8_t>(u >> 16);
-  p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t getInt32(const uint8_t *p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
-
 bool NetSession::sendCharacter(int character, bool confirmed) {
   const int me = localPlayer == 2 ? 2 : 1;
   playerCharacters[me] = character;
   if (!hasSession()) return true;
   uint8_t message[13];
-  putInt32(message, static_cast<int32_t>(ControlMessageType::Character));
-  putInt32(message + 4, me);
-  putInt32(message + 8, character);
+  writeLEInt32(message, static_cast<int32_t>(ControlMessageType::Character));
+  writeLEInt32(message + 4, me);
+  writeLEInt32(message + 8, character);
   message[12] = confirmed ? 1 : 0;
   remoteCharacterReceived = false;
   P2PChannel::getInstance().sendReliable(message, sizeof message);
@@ -296,7 +280,7 @@ void NetSession::sendMatchState() {
   if (!hasSession()) return;
   static constexpr int kCapacity = 4096;
   uint8_t message[kCapacity] = {};
-  putInt32(message, static_cast<int32_t>(ControlMessageType::MatchState));
+  writeLEInt32(message, static_cast<int32_t>(ControlMessageType::MatchState));
   uint8_t *cursor = message + 4;
   if (EmulatorBase *emulator = GameManager::getInstance().emulator) emulator->saveMatchState(&cursor);
   const long length = cursor - message;
@@ -316,8 +300,8 @@ void NetSession::sendControlMessage(ControlMessageType type, const int32_t *payl
   if (!hasSession()) return;
   payloadCount = std::clamp(payloadCount, 0, 2);
   uint8_t message[12];
-  putInt32(message, static_cast<int32_t>(type));
-  for (int i = 0; i < payloadCount; ++i) putInt32(message + 4 + 4 * i, payload[i]);
+  writeLEInt32(message, static_cast<int32_t>(type));
+  for (int i = 0; i < payloadCount; ++i) writeLEInt32(message + 4 + 4 * i, payload[i]);
   P2PChannel::getInstance().sendReliable(message, 4 + 4 * payloadCount);
 }
 
@@ -328,7 +312,7 @@ void NetSession::receiveControlMessage(const uint8_t *message, int length) {
 }
 
 void NetSession::onControlMessage(const uint8_t *m) {
-  const auto type = static_cast<ControlMessageType>(getInt32(m));
+  const auto type = static_cast<ControlMessageType>(readLEInt32(m));
   switch (type) {
     case ControlMessageType::MatchState: {
       uint8_t *cursor = const_cast<uint8_t *>(m + 4);
@@ -338,12 +322,12 @@ void NetSession::onControlMessage(const uint8_t *m) {
       break;
     }
     case ControlMessageType::Stage:
-      matchStage = getInt32(m + 4);
+      matchStage = readLEInt32(m + 4);
       break;
     case ControlMessageType::Character: {
-      const int player = getInt32(m + 4);
+      const int player = readLEInt32(m + 4);
       if (player != 1 && player != 2) break;
-      playerCharacters[player] = getInt32(m + 8);
+      playerCharacters[player] = readLEInt32(m + 8);
       playerConfirmed[player] = m[12] != 0;
       remoteCharacterReceived = true;
       std::printf("character selection received (%i, %i)\n", player, playerCharacters[player].load());
@@ -359,16 +343,16 @@ void NetSession::onControlMessage(const uint8_t *m) {
       if (!connectionInterrupted) EmulatorShowWaitEvent::postHide();
       break;
     case ControlMessageType::Difficulty:
-      matchDifficulty = getInt32(m + 4);
+      matchDifficulty = readLEInt32(m + 4);
       break;
     case ControlMessageType::PeerStarted:
       peerStarted = true;
       break;
     case ControlMessageType::Credits:
-      matchCredits = getInt32(m + 4);
+      matchCredits = readLEInt32(m + 4);
       break;
     case ControlMessageType::StageOption:
-      startOption = getInt32(m + 4);
+      startOption = readLEInt32(m + 4);
       break;
     case ControlMessageType::FirstValue:
     case ControlMessageType::SpareValue:
@@ -381,7 +365,7 @@ void NetSession::receivePackets(Udp::Callbacks &sink) {
   const uint8_t *records = P2PChannel::getInstance().receive(&total);
   int at = 0;
   while (at + 2 <= total) {
-    const int length = records[at] | records[at + 1] << 8;
+    const int length = readLE16(records + at);
     if (at + 2 + length > total) break;
     sink.onMsg(kRemoteEndpointKey, records + at + 2, length);
     at += 2 + length;

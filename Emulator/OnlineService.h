@@ -16,7 +16,8 @@ class OnlineService {
   virtual void leaveCurrentLobby() = 0;
 };
 
-// The installed service, or null. Install and remove it while the emulator
-// thread is idle or not yet started; removal must happen before the object dies.
+// The installed service, or null. Installing and removing are safe from any
+// thread: both wait for a pump in progress, so once the service is removed no
+// pump runs on it and the object may die.
 OnlineService *onlineService();
 void installOnlineService(OnlineService *service);

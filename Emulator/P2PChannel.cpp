@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Emulator/EmuEvent.h"
+#include "Emulator/LittleEndian.h"
 #include "Emulator/NetSession.h"
 #include "platform/galaxy/GalaxyApi.h"
 
@@ -19,11 +20,6 @@ INetworking *networking() {
   if (INetworking *n = g_testNetworking.load()) return n;
   galaxy::api::IGalaxy *instance = GalaxyFactory::GetInstance();
   return instance ? instance->GetNetworking() : nullptr;
-}
-
-int32_t readInt32(const uint8_t *p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Total size of each control message type, type field included.
@@ -68,9 +64,8 @@ void P2PChannel::discardWaiting() {
   if (!n) return;
   uint32_t size = 0;
   GalaxyID sender;
-  // A packet that cannot be read is dropped by the service's own rules; bound
-  // the loop so a flood cannot hold the thread.
-  for (int i = 0; i < 4096 && n->IsP2PPacketAvailable(&size, kChannel); ++i) {
+  // A packet that cannot be read is dropped by the service's own rules.
+  for (int i = 0; i < kMaxPacketsPerCall && n->IsP2PPacketAvailable(&size, kChannel); ++i) {
     uint32_t got = 0;
     n->ReadP2PPacket(records_, sizeof records_, &got, sender, kChannel);
   }
@@ -84,7 +79,7 @@ const uint8_t *P2PChannel::receive(int *total) {
     return records_;
   }
   uint32_t size = 0;
-  while (n->IsP2PPacketAvailable(&size, kChannel)) {
+  for (int i = 0; i < kMaxPacketsPerCall && n->IsP2PPacketAvailable(&size, kChannel); ++i) {
     GalaxyID sender;
     uint32_t got = 0;
     if (size > static_cast<uint32_t>(kMaxPacket)) {
@@ -110,8 +105,7 @@ const uint8_t *P2PChannel::receive(int *total) {
     if (std::memcmp(packet, "ggpo", 4) == 0) {
       const uint32_t length = got - kTagBytes;
       std::memmove(packet, packet + kTagBytes, length);
-      records_[offset] = static_cast<uint8_t>(length);
-      records_[offset + 1] = static_cast<uint8_t>(length >> 8);
+      writeLE16(records_ + offset, static_cast<uint16_t>(length));
       offset += 2 + static_cast<int>(length);
       continue;
     }
@@ -124,7 +118,7 @@ const uint8_t *P2PChannel::receive(int *total) {
 bool clockStateValid(const uint8_t *s, int length) {
   if (!s || length < 80) return false;
   uint32_t f[20];
-  for (int i = 0; i < 20; ++i) f[i] = static_cast<uint32_t>(readInt32(s + 4 * i));
+  for (int i = 0; i < 20; ++i) f[i] = static_cast<uint32_t>(readLEInt32(s + 4 * i));
   const uint32_t seconds = f[0], minutes = f[1], hours = f[2], day = f[3], month = f[4], year = f[5];
   return isBcd(seconds, 0x59) && isBcd(minutes, 0x59) && isBcd(hours, 0x23) && isBcd(day, 0x31) && day >= 1 &&
          month >= 1 && month <= 12 && isBcd(year, 0x99) && f[6] <= 6 /* weekday */ &&
@@ -135,22 +129,22 @@ bool clockStateValid(const uint8_t *s, int length) {
 
 bool controlMessageAcceptable(const uint8_t *m, int length, int localPlayer, bool gameStarted) {
   if (!m || length < 4) return false;
-  const int32_t type = readInt32(m);
+  const int32_t type = readLEInt32(m);
   if (type < 0 || type >= kControlTypes || length < kControlSize[type]) return false;
   switch (static_cast<ControlMessageType>(type)) {
     case ControlMessageType::MatchState:
       return localPlayer == 2 && !gameStarted && clockStateValid(m + 4, length - 4);
     case ControlMessageType::Stage: {
-      const int32_t stage = readInt32(m + 4);
+      const int32_t stage = readLEInt32(m + 4);
       return stage >= -1 && stage <= 4;
     }
     case ControlMessageType::Difficulty: {
-      const int32_t difficulty = readInt32(m + 4);
+      const int32_t difficulty = readLEInt32(m + 4);
       return difficulty >= -1 && difficulty <= 3;
     }
     case ControlMessageType::Character: {
-      const int32_t player = readInt32(m + 4);
-      const int32_t character = readInt32(m + 8);
+      const int32_t player = readLEInt32(m + 4);
+      const int32_t character = readLEInt32(m + 8);
       // The peer speaks only for its own player: a message for ours would
       // overwrite this machine's choice.
       return (player == 1 || player == 2) && player != localPlayer && character >= -1 && character <= 3;

@@ -34,19 +34,24 @@ class P2PChannel {
   // Tells the UI the channel closed (when a peer was set) and forgets both ids.
   void close();
 
-  // Emulator thread: reads every waiting packet, handles "quit" and the
+  // Emulator thread: reads the waiting packets (up to kMaxPacketsPerCall, and
+  // while the record buffer has room), handles "quit" and the
   // control messages, and returns the rollback messages of this call packed as
   // records {uint16 length, payload} from the start of the record buffer;
   // *total is the number of bytes of records.
   const uint8_t *receive(int *total);
 
-  // Reads and drops every packet waiting on the channel (a new session starts
-  // with nothing of an earlier match).
+  // Reads and drops the packets waiting on the channel, up to
+  // kMaxPacketsPerCall (a new session starts with nothing of an earlier match).
   void discardWaiting();
 
   static constexpr int kRecordBufferBytes = 65536;
   static constexpr int kMaxPacket = 4096;      // the largest packet either side sends
   static constexpr int kTagBytes = 4;
+  // Packets one receive or discard call reads at the most: a flood from the
+  // peer (or a service that keeps a packet it cannot hand out) never holds the
+  // emulator thread; what is left waits for the next call.
+  static constexpr int kMaxPacketsPerCall = 4096;
 
   // The networking the channel uses; null means the online service's own.
   static void setNetworkingForTesting(galaxy::api::INetworking *networking);

@@ -28,11 +28,7 @@ char *joinNew(const std::string &head, const char *tail) {
 
 namespace ResourcePaths {
 
-void initGamePath() {
-  std::string base = "resources/game/";
-  if (base.empty() || (base.back() != '/' && base.back() != '\\')) base += '/';
-  gameBase() = base;
-}
+void initGamePath() { gameBase() = "resources/game/"; }
 
 char *gameFile(const char *name) { return joinNew(gameBase(), name); }
 

@@ -1,7 +1,5 @@
 #include "platform/galaxy/OfflineGalaxy.h"
 
-#include <atomic>
-#include <cstring>
 #include <memory>
 
 namespace galaxy {

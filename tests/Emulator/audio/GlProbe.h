@@ -5,6 +5,39 @@
 #include <cstdint>
 #include <vector>
 
+// An RGBA texture of width x height made the framebuffer and the viewport, blending off; the
+// default framebuffer is bound again and both are deleted with the object.
+class RgbaRenderTarget {
+public:
+  RgbaRenderTarget(int width, int height) : width_(width), height_(height) {
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+  }
+  ~RgbaRenderTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteTextures(1, &texture_);
+  }
+  RgbaRenderTarget(const RgbaRenderTarget &) = delete;
+  RgbaRenderTarget &operator=(const RgbaRenderTarget &) = delete;
+
+  std::vector<uint8_t> readPixels() const {
+    std::vector<uint8_t> rgba(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+  }
+
+private:
+  int width_, height_;
+  GLuint texture_ = 0, fbo_ = 0;
+};
+
 // Draws the scanline texture into an 8 x 8 RGBA target through a probe program and reads the
 // texels back as (luminance, alpha).
 inline std::vector<uint8_t> readScanlineTexture() {
@@ -29,25 +62,16 @@ inline std::vector<uint8_t> readScanlineTexture() {
   glUseProgram(program);
   glUniform1i(glGetUniformLocation(program, "scanline_sampler"), 1);
 
-  GLuint target = 0, fbo = 0;
-  glGenTextures(1, &target);
-  glBindTexture(GL_TEXTURE_2D, target);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-  glViewport(0, 0, 8, 8);
-  glDisable(GL_BLEND);
-  const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  std::vector<uint8_t> rgba(8 * 8 * 4);
-  glReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glDisableVertexAttribArray(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo);
-  glDeleteTextures(1, &target);
+  std::vector<uint8_t> rgba;
+  {
+    RgbaRenderTarget target(8, 8);
+    const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    rgba = target.readPixels();
+    glDisableVertexAttribArray(0);
+  }
   glDeleteShader(v);
   glDeleteShader(f);
   glDeleteProgram(program);

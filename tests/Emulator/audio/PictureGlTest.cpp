@@ -9,46 +9,21 @@
 #include <vector>
 
 #include "Emulator/picture/PictureShaders.h"
-#include "tests/Emulator/audio/GlContext.h"
 #include "tests/Emulator/audio/GlProbe.h"
+#include "tests/Emulator/audio/GlTestFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs each test inside a folder whose resources/game/ holds the shader sources, with an
-// offscreen GL context current.
-class PictureGl : public ::testing::Test {
+// Runs each test inside the demo folder with an offscreen GL context current.
+class PictureGl : public DemoFolderGlTest {
 protected:
-  static void SetUpTestSuite() {
-    context = new OffscreenGlContext();
-    previous = fs::current_path();
-  }
-  static void TearDownTestSuite() {
-    delete context;
-    context = nullptr;
-  }
-  void SetUp() override {
-    if (!context->ok()) {
-      GTEST_SKIP() << "no offscreen OpenGL ES context: " << context->error();
-    }
-    fs::current_path(fs::path(TAVRIL_BINARY_DIR) / "demo");
-  }
-  void TearDown() override { fs::current_path(previous); }
-
-  static GLfloat uniformFloat(GLuint program, const char *name, int index) {
-    GLfloat v[4] = {-1, -1, -1, -1};
-    glGetUniformfv(program, glGetUniformLocation(program, name), v);
-    return v[index];
-  }
   static GLint uniformInt(GLuint program, const char *name) {
     GLint v = -1;
     glGetUniformiv(program, glGetUniformLocation(program, name), &v);
     return v;
   }
-
-  static inline OffscreenGlContext *context = nullptr;
-  static inline fs::path previous;
 };
 
 TEST_F(PictureGl, ProgramsCompileAndLinkWithTheAttributeLocations) {
@@ -233,34 +208,25 @@ std::vector<uint8_t> drawWhiteThroughScanlines(GLuint program, const picture::Sc
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  GLuint target = 0, fbo = 0;
-  glGenTextures(1, &target);
-  glBindTexture(GL_TEXTURE_2D, target);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 48, 48, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-  glViewport(0, 0, 48, 48);
-  glDisable(GL_BLEND);
-
-  picture::setUniforms(program, picture::PictureUniforms{304, 224, 48, 48});
-  glBindTexture(GL_TEXTURE_2D, picture);
-  const GLfloat s = 16.0f / 512, t = 16.0f / 256;
-  const GLfloat position[] = {0, 0, 48, 0, 0, 48, 48, 48};
-  const GLfloat texcoord[] = {0, 0, s, 0, 0, t, s, t};
-  glEnableVertexAttribArray(picture::kPositionAttribute);
-  glEnableVertexAttribArray(picture::kTexcoordAttribute);
-  glVertexAttribPointer(picture::kPositionAttribute, 2, GL_FLOAT, GL_FALSE, 0, position);
-  glVertexAttribPointer(picture::kTexcoordAttribute, 2, GL_FLOAT, GL_FALSE, 0, texcoord);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  std::vector<uint8_t> rgba(48 * 48 * 4);
-  glReadPixels(0, 0, 48, 48, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glDisableVertexAttribArray(picture::kPositionAttribute);
-  glDisableVertexAttribArray(picture::kTexcoordAttribute);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo);
-  const GLuint textures[] = {target, picture, pattern};
-  glDeleteTextures(3, textures);
+  std::vector<uint8_t> rgba;
+  {
+    RgbaRenderTarget target(48, 48);
+    picture::setUniforms(program, picture::PictureUniforms{304, 224, 48, 48});
+    glBindTexture(GL_TEXTURE_2D, picture);
+    const GLfloat s = 16.0f / 512, t = 16.0f / 256;
+    const GLfloat position[] = {0, 0, 48, 0, 0, 48, 48, 48};
+    const GLfloat texcoord[] = {0, 0, s, 0, 0, t, s, t};
+    glEnableVertexAttribArray(picture::kPositionAttribute);
+    glEnableVertexAttribArray(picture::kTexcoordAttribute);
+    glVertexAttribPointer(picture::kPositionAttribute, 2, GL_FLOAT, GL_FALSE, 0, position);
+    glVertexAttribPointer(picture::kTexcoordAttribute, 2, GL_FLOAT, GL_FALSE, 0, texcoord);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    rgba = target.readPixels();
+    glDisableVertexAttribArray(picture::kPositionAttribute);
+    glDisableVertexAttribArray(picture::kTexcoordAttribute);
+  }
+  const GLuint textures[] = {picture, pattern};
+  glDeleteTextures(2, textures);
   std::vector<uint8_t> red;
   for (size_t i = 0; i < rgba.size(); i += 4) red.push_back(rgba[i]);
   return red;

@@ -8,8 +8,8 @@
 #include "Emulator/GameManager.h"
 #include "Emulator/picture/DisplayRecords.h"
 #include "Emulator/picture/PictureShaders.h"
-#include "tests/Emulator/audio/GlContext.h"
 #include "tests/Emulator/audio/GlProbe.h"
+#include "tests/Emulator/audio/GlTestFixture.h"
 
 namespace {
 
@@ -66,25 +66,8 @@ TEST(PictureSettings, ScreenSizeFollowsTheWindowOrientation) {
   profile.landscapeWindow = 1;
 }
 
-class PictureManagerGl : public ::testing::Test {
+class PictureManagerGl : public DemoFolderGlTest {
 protected:
-  static void SetUpTestSuite() { context = new OffscreenGlContext(); }
-  static void TearDownTestSuite() {
-    delete context;
-    context = nullptr;
-  }
-  void SetUp() override {
-    if (!context->ok()) {
-      GTEST_SKIP() << "no offscreen OpenGL ES context: " << context->error();
-    }
-    previous = fs::current_path();
-    fs::current_path(fs::path(TAVRIL_BINARY_DIR) / "demo");
-  }
-  void TearDown() override {
-    if (!previous.empty()) {
-      fs::current_path(previous);
-    }
-  }
   static void deleteShaders(GameManager &gm) {
     glDeleteProgram(gm.pictureProgram);
     glDeleteProgram(gm.hudProgram);
@@ -92,14 +75,6 @@ protected:
     gm.pictureProgram = gm.hudProgram = gm.scanlineTexture = 0;
     gm.shadersBuilt = false;
   }
-  static GLfloat uniform(GLuint program, const char *name, int index) {
-    GLfloat v[2] = {-1, -1};
-    glGetUniformfv(program, glGetUniformLocation(program, name), v);
-    return v[index];
-  }
-
-  static inline OffscreenGlContext *context = nullptr;
-  fs::path previous;
 };
 
 TEST_F(PictureManagerGl, CreateShadersBuildsTheProgramsAndTextureOnce) {
@@ -119,11 +94,11 @@ TEST_F(PictureManagerGl, CreateShadersBuildsTheProgramsAndTextureOnce) {
   EXPECT_EQ(gm.screenWidth, 1280);
   // The picture program is the scanline one: it samples the pattern on unit 1.
   EXPECT_NE(glGetUniformLocation(gm.pictureProgram, "scanline_sampler"), -1);
-  EXPECT_EQ(uniform(gm.pictureProgram, "screenSize", 0), 1280.0f);
-  EXPECT_EQ(uniform(gm.pictureProgram, "screenSize", 1), 720.0f);
-  EXPECT_EQ(uniform(gm.pictureProgram, "textureSize", 0), 512.0f);
-  EXPECT_EQ(uniform(gm.pictureProgram, "sourceSize", 1), 224.0f);
-  EXPECT_EQ(uniform(gm.hudProgram, "screenSize", 0), 1280.0f);
+  EXPECT_EQ(uniformFloat(gm.pictureProgram, "screenSize", 0), 1280.0f);
+  EXPECT_EQ(uniformFloat(gm.pictureProgram, "screenSize", 1), 720.0f);
+  EXPECT_EQ(uniformFloat(gm.pictureProgram, "textureSize", 0), 512.0f);
+  EXPECT_EQ(uniformFloat(gm.pictureProgram, "sourceSize", 1), 224.0f);
+  EXPECT_EQ(uniformFloat(gm.hudProgram, "screenSize", 0), 1280.0f);
   EXPECT_EQ(readScanlineTexture(),
             std::vector<uint8_t>(picture::darkScanlines().begin(), picture::darkScanlines().end()));
 
@@ -149,8 +124,8 @@ TEST_F(PictureManagerGl, UniformsFollowAWindowChange) {
   gm.screenWidth = 800;
   gm.screenHeight = 600;
   gm.setShaderUniforms(gm.pictureProgram);
-  EXPECT_EQ(uniform(gm.pictureProgram, "screenSize", 0), 800.0f);
-  EXPECT_EQ(uniform(gm.pictureProgram, "screenSize", 1), 600.0f);
+  EXPECT_EQ(uniformFloat(gm.pictureProgram, "screenSize", 0), 800.0f);
+  EXPECT_EQ(uniformFloat(gm.pictureProgram, "screenSize", 1), 600.0f);
   deleteShaders(gm);
 }
 

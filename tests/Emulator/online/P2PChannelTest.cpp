@@ -120,6 +120,37 @@ TEST_F(PeerChannel, RecordBufferFillsThenResumesOnTheNextPoll) {
   EXPECT_EQ(second.messages.size(), 4u);
 }
 
+// A flood of control messages is read a bounded batch per poll: the emulator
+// thread gets back to its frame, and nothing is lost.
+TEST_F(PeerChannel, AFloodIsReadABoundedBatchPerPoll) {
+  const size_t flood = P2PChannel::kMaxPacketsPerCall + 100;
+  for (size_t i = 0; i < flood; ++i) net.push(control(static_cast<int32_t>(ControlMessageType::PeerStarted)));
+  net.push(bytesOf("ggpoLast"));
+  Records first = pump();
+  EXPECT_TRUE(first.messages.empty());
+  EXPECT_EQ(net.waiting.size(), 101u);
+  Records second = pump();
+  ASSERT_EQ(second.messages.size(), 1u);
+  EXPECT_EQ(second.messages[0], bytesOf("Last"));
+  EXPECT_TRUE(net.waiting.empty());
+}
+
+// A service that reports a packet it then fails to hand out does not hang the poll.
+TEST_F(PeerChannel, AServiceThatKeepsAnUnreadablePacketDoesNotHangThePoll) {
+  struct StuckNetworking final : FakeNetworking {
+    bool ReadP2PPacket(void *, uint32_t, uint32_t *outSize, GalaxyID &, uint8_t) override {
+      *outSize = 0;
+      return false;
+    }
+  } stuck;
+  stuck.push(bytesOf("ggpoX"), kPeer);
+  P2PChannel::setNetworkingForTesting(&stuck);
+  Records r = pump();
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(stuck.waiting.size(), 1u);
+  P2PChannel::setNetworkingForTesting(&net);
+}
+
 TEST_F(PeerChannel, SendsCheckPeerAndLength) {
   P2PChannel &c = P2PChannel::getInstance();
   EXPECT_EQ(c.sendReliable("abcd", 4), 1);

@@ -380,6 +380,7 @@ constexpr int kPoolSize = 10;
 uint8_t *stateBuffers[kPoolSize] = {};
 bool stateBufferUsed[kPoolSize] = {};
 int stateFrames[kPoolSize] = {};  // the session frame each buffer holds
+size_t stateCapacity[kPoolSize] = {};  // bytes allocated for each buffer
 
 }  // namespace
 
@@ -388,13 +389,16 @@ bool NetSession::onSaveGameState(unsigned char **buffer, int *length, int *, int
   if (!emulator || !buffer || !length) return false;
   const int size = emulator->stateSize();
   for (int i = 0; i < kPoolSize; ++i) {
-    if (!stateBuffers[i]) stateBuffers[i] = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(size)));
-    if (!stateBuffers[i]) return false;
+    if (!stateBuffers[i]) {
+      stateBuffers[i] = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(size)));
+      if (!stateBuffers[i]) return false;
+      stateCapacity[i] = static_cast<size_t>(size);
+    }
     if (stateBufferUsed[i]) continue;
     if (reinterpret_cast<uintptr_t>(stateBuffers[i]) % 8 != 0) std::exit(-1);
     stateBufferUsed[i] = true;
     stateFrames[i] = frame;
-    size_t written = static_cast<size_t>(size);
+    size_t written = stateCapacity[i];  // never more than the buffer holds
     const bool ok = emulator->saveState(stateBuffers[i], &written, false);
     *buffer = stateBuffers[i];
     *length = static_cast<int>(written);

@@ -188,15 +188,13 @@ template <int O, int S> void rows_register_forms(M68kRowSink& sink, uint16_t bas
         if (F == Ea::Imm && O != kCmp) c = L ? 16 : 10;
         row_reg9(sink, &op_to_dn<O, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
-    if constexpr (S == 1) for_forms(DataFormsB{}, to_dn);
-    else for_forms(AllForms{}, to_dn);
+    for_forms(SizedForms<S, DataFormsB, AllForms>{}, to_dn);
     if constexpr (O != kCmp) {
         auto to_ea = [&]<Ea F>() {
             row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(base | 0x100 | size_bits<S>()), F,
                      (L ? 12 : 8) + ea_cycles(F, L));
         };
-        if constexpr (S == 1) for_forms(MemAltFormsB{}, to_ea);
-        else for_forms(MemAltForms{}, to_ea);
+        for_forms(MemAltFormsOf<S>{}, to_ea);
     }
 }
 
@@ -219,8 +217,7 @@ template <int O, int S> void rows_immediate(M68kRowSink& sink, uint16_t base) {
         else c = F == Ea::Dn ? (L ? 16 : 8) : (L ? 20 : 12) + ea_cycles(F, L);
         row_fixed9(sink, &op_immediate<O, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
-    if constexpr (S == 1) for_forms(DataAltFormsB{}, each);
-    else for_forms(DataAltForms{}, each);
+    for_forms(DataAltFormsOf<S>{}, each);
 }
 
 template <int O, int S> void rows_quick(M68kRowSink& sink, uint16_t base) {
@@ -229,8 +226,7 @@ template <int O, int S> void rows_quick(M68kRowSink& sink, uint16_t base) {
         const int c = F == Ea::Dn ? (L ? 8 : 4) : (L ? 12 : 8) + ea_cycles(F, L);
         row_reg9(sink, &op_quick<O, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
-    if constexpr (S == 1) for_forms(DataAltFormsB{}, each);
-    else for_forms(DataAltForms{}, each);
+    for_forms(DataAltFormsOf<S>{}, each);
 }
 
 template <int O, int S> void rows_extended(M68kRowSink& sink, uint16_t base) {
@@ -264,8 +260,7 @@ template <int U, int S> void rows_unary(M68kRowSink& sink, uint16_t base) {
         const int c = F == Ea::Dn ? (L ? 6 : 4) : (L ? 12 : 8) + ea_cycles(F, L);
         row_fixed9(sink, &op_unary<U, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
-    if constexpr (S == 1) for_forms(DataAltFormsB{}, each);
-    else for_forms(DataAltForms{}, each);
+    for_forms(DataAltFormsOf<S>{}, each);
 }
 
 template <int S> void rows_size(M68kRowSink& sink) {

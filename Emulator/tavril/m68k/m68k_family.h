@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Emulator/tavril/m68k/m68k_ea.h"
 #include "Emulator/tavril/m68k/m68k_table.h"
@@ -24,6 +25,12 @@ using MemAltForms = Forms<Ea::Ai, Ea::Pi, Ea::Pd, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al
 using MemAltFormsB = Forms<Ea::Ai, Ea::Pi, Ea::Pd, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al, Ea::Pi7, Ea::Pd7>;
 using DataAltForms = Forms<Ea::Dn, Ea::Ai, Ea::Pi, Ea::Pd, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al>;
 using DataAltFormsB = Forms<Ea::Dn, Ea::Ai, Ea::Pi, Ea::Pd, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al, Ea::Pi7, Ea::Pd7>;
+
+// The list of an operand size: Byte for byte operands, Wider for the others.
+template <int Size, typename Byte, typename Wider> using SizedForms = std::conditional_t<Size == 1, Byte, Wider>;
+template <int Size> using DataFormsOf = SizedForms<Size, DataFormsB, DataForms>;
+template <int Size> using MemAltFormsOf = SizedForms<Size, MemAltFormsB, MemAltForms>;
+template <int Size> using DataAltFormsOf = SizedForms<Size, DataAltFormsB, DataAltForms>;
 
 // Calls fn.template operator()<F>() for every form of the list.
 template <typename Fn, Ea... Fs> inline void for_forms(Forms<Fs...>, Fn&& fn) {

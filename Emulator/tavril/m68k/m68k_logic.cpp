@@ -117,25 +117,21 @@ template <int O, int S> void rows_size(M68kRowSink& sink, uint16_t reg_base, uin
         auto to_dn = [&]<Ea F>() {
             row_reg9(sink, &op_to_dn<O, S, F>, static_cast<uint16_t>(reg_base | sb), F, to_dn_cycles<S>(F));
         };
-        if constexpr (S == 1) for_forms(DataFormsB{}, to_dn);
-        else for_forms(DataForms{}, to_dn);
+        for_forms(DataFormsOf<S>{}, to_dn);
         auto to_ea = [&]<Ea F>() {
             row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(reg_base | 0x100 | sb), F, to_ea_cycles<S>(F));
         };
-        if constexpr (S == 1) for_forms(MemAltFormsB{}, to_ea);
-        else for_forms(MemAltForms{}, to_ea);
+        for_forms(MemAltFormsOf<S>{}, to_ea);
     } else {
         auto to_ea = [&]<Ea F>() {
             row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(reg_base | 0x100 | sb), F, to_ea_cycles<S>(F));
         };
-        if constexpr (S == 1) for_forms(DataAltFormsB{}, to_ea);
-        else for_forms(DataAltForms{}, to_ea);
+        for_forms(DataAltFormsOf<S>{}, to_ea);
     }
     auto imm = [&]<Ea F>() {
         row_fixed9(sink, &op_immediate<O, S, F>, static_cast<uint16_t>(imm_base | sb), F, immediate_cycles<O, S>(F));
     };
-    if constexpr (S == 1) for_forms(DataAltFormsB{}, imm);
-    else for_forms(DataAltForms{}, imm);
+    for_forms(DataAltFormsOf<S>{}, imm);
 }
 
 template <int O> void rows_op(M68kRowSink& sink, uint16_t reg_base, uint16_t imm_base) {

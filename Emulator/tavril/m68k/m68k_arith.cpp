@@ -31,29 +31,8 @@ template <int O, int S, Ea F> void op_to_dn() {
     store<O>(f);
 }
 
-// ADD Dn,<ea>, SUB Dn,<ea>.
-template <int O, int S, Ea F> void op_to_ea() {
-    const uint32_t s = dreg(m68k_reg_hi()) & m68k_size_mask<S>;
-    const uint32_t a = address_of<F, S>();
-    const uint32_t d = m68k_read<S>(a);
-    const alu::Result f = compute<O, S>(s, d);
-    m68k_write<S>(a, f.value);
-    store<O>(f);
-}
-
-// ADDA, SUBA, CMPA: 32-bit operation on An, a word source sign-extended.
-template <int O, int S, Ea F> void op_address() {
-    uint32_t s = read_source<F, S>();
-    if constexpr (S == 2) s = m68k_sext16(s);
-    uint32_t& an = areg(m68k_reg_hi());
-    if constexpr (O == kAdd) an += s;
-    else if constexpr (O == kSub) an -= s;
-    else store<kCmp>(alu::sub<4>(s, an));
-}
-
-// ADDI, SUBI, CMPI: the immediate first, then the destination.
-template <int O, int S, Ea F> void op_immediate() {
-    const uint32_t s = fetch_imm<S>();
+// Applies s to a data-alterable destination (compares write nothing back).
+template <int O, int S, Ea F> inline void to_destination(uint32_t s) {
     if constexpr (F == Ea::Dn) {
         const unsigned n = m68k_reg_lo();
         const alu::Result f = compute<O, S>(s, dreg(n) & m68k_size_mask<S>);
@@ -67,23 +46,26 @@ template <int O, int S, Ea F> void op_immediate() {
     }
 }
 
+// ADD Dn,<ea>, SUB Dn,<ea>.
+template <int O, int S, Ea F> void op_to_ea() { to_destination<O, S, F>(dreg(m68k_reg_hi()) & m68k_size_mask<S>); }
+
+// ADDA, SUBA, CMPA: 32-bit operation on An, a word source sign-extended.
+template <int O, int S, Ea F> void op_address() {
+    uint32_t s = read_source<F, S>();
+    if constexpr (S == 2) s = m68k_sext16(s);
+    uint32_t& an = areg(m68k_reg_hi());
+    if constexpr (O == kAdd) an += s;
+    else if constexpr (O == kSub) an -= s;
+    else store<kCmp>(alu::sub<4>(s, an));
+}
+
+// ADDI, SUBI, CMPI: the immediate first, then the destination.
+template <int O, int S, Ea F> void op_immediate() { to_destination<O, S, F>(fetch_imm<S>()); }
+
 inline uint32_t quick_data() { return ((((m68k_state.ir >> 9) - 1) & 7) + 1); }
 
 // ADDQ, SUBQ to a data-alterable destination.
-template <int O, int S, Ea F> void op_quick() {
-    const uint32_t s = quick_data();
-    if constexpr (F == Ea::Dn) {
-        const unsigned n = m68k_reg_lo();
-        const alu::Result f = compute<O, S>(s, dreg(n) & m68k_size_mask<S>);
-        m68k_write_dn<S>(n, f.value);
-        store<O>(f);
-    } else {
-        const uint32_t a = address_of<F, S>();
-        const alu::Result f = compute<O, S>(s, m68k_read<S>(a));
-        m68k_write<S>(a, f.value);
-        store<O>(f);
-    }
-}
+template <int O, int S, Ea F> void op_quick() { to_destination<O, S, F>(quick_data()); }
 
 // ADDQ, SUBQ to An (word and long alike): no flags.
 template <int O> void op_quick_an() {

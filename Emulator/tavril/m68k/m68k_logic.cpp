@@ -29,9 +29,8 @@ template <int O, int S, Ea F> void op_to_dn() {
     store_logic<S>(r);
 }
 
-// AND Dn,<ea>, OR Dn,<ea>, EOR Dn,<ea> (EOR also to Dn).
-template <int O, int S, Ea F> void op_to_ea() {
-    const uint32_t s = dreg(m68k_reg_hi());
+// Applies s to a data-alterable destination.
+template <int O, int S, Ea F> inline void to_destination(uint32_t s) {
     if constexpr (F == Ea::Dn) {
         const unsigned n = m68k_reg_lo();
         const uint32_t r = apply<O>(dreg(n), s) & m68k_size_mask<S>;
@@ -45,21 +44,11 @@ template <int O, int S, Ea F> void op_to_ea() {
     }
 }
 
+// AND Dn,<ea>, OR Dn,<ea>, EOR Dn,<ea> (EOR also to Dn).
+template <int O, int S, Ea F> void op_to_ea() { to_destination<O, S, F>(dreg(m68k_reg_hi())); }
+
 // ANDI, ORI, EORI to a data-alterable destination.
-template <int O, int S, Ea F> void op_immediate() {
-    const uint32_t s = fetch_imm<S>();
-    if constexpr (F == Ea::Dn) {
-        const unsigned n = m68k_reg_lo();
-        const uint32_t r = apply<O>(dreg(n), s) & m68k_size_mask<S>;
-        m68k_write_dn<S>(n, r);
-        store_logic<S>(r);
-    } else {
-        const uint32_t a = address_of<F, S>();
-        const uint32_t r = apply<O>(m68k_read<S>(a), s) & m68k_size_mask<S>;
-        m68k_write<S>(a, r);
-        store_logic<S>(r);
-    }
-}
+template <int O, int S, Ea F> void op_immediate() { to_destination<O, S, F>(fetch_imm<S>()); }
 
 inline uint32_t pack_ccr() {
     const Cpu68kState& c = m68k_state;

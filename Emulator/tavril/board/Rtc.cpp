@@ -42,7 +42,7 @@ void put32(uint8_t *&cursor, uint32_t v) {
   cursor += 4;
 }
 
-uint32_t get32(uint8_t *&cursor) {
+uint32_t get32(const uint8_t *&cursor) {
   const uint32_t v = static_cast<uint32_t>(cursor[0]) | static_cast<uint32_t>(cursor[1]) << 8 |
                      static_cast<uint32_t>(cursor[2]) << 16 | static_cast<uint32_t>(cursor[3]) << 24;
   cursor += 4;
@@ -213,9 +213,15 @@ void rtc_save_state(uint8_t *&cursor) {
   put32(cursor, 0);
 }
 
-void rtc_load_state(uint8_t *&cursor) {
+void rtc_load_state(const uint8_t *&cursor) {
   for (uint32_t *field : kFields) *field = get32(cursor);
   cursor += 4;
   // The index arrives from outside: keep it inside the shift register.
   if (rtc_state.bitIndex > RTC_SHIFT_BITS) rtc_state.bitIndex = RTC_SHIFT_BITS;
+}
+
+void rtc_load_state(uint8_t *&cursor) {
+  const uint8_t *c = cursor;
+  rtc_load_state(c);
+  cursor += c - cursor;
 }

@@ -101,9 +101,7 @@ void readImage(const uint8_t *image) {
   tavril_load_machine_section(cursor);
   tavril_load_cpu_section(cursor);
   z80_load_state(cursor);
-  uint8_t *rtcCursor = const_cast<uint8_t *>(cursor);  // the clock's reader only reads
-  rtc_load_state(rtcCursor);
-  cursor = rtcCursor;
+  rtc_load_state(cursor);
   ym2610_load_state(cursor);
   tavril_timers_load(cursor);
   if (titleSectionPresent(true)) {

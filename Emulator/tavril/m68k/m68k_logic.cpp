@@ -50,24 +50,9 @@ template <int O, int S, Ea F> void op_to_ea() { to_destination<O, S, F>(dreg(m68
 // ANDI, ORI, EORI to a data-alterable destination.
 template <int O, int S, Ea F> void op_immediate() { to_destination<O, S, F>(fetch_imm<S>()); }
 
-inline uint32_t pack_ccr() {
-    const Cpu68kState& c = m68k_state;
-    return ((c.flag_x >> 4) & 0x10) | ((c.flag_n >> 4) & 0x08) | (c.flag_nz == 0 ? 0x04 : 0) |
-           ((c.flag_v >> 6) & 0x02) | ((c.flag_c >> 8) & 0x01);
-}
-
-inline void unpack_ccr(uint32_t v) {
-    Cpu68kState& c = m68k_state;
-    c.flag_x = (v & 0x10) << 4;
-    c.flag_n = (v & 0x08) << 4;
-    c.flag_nz = (v & 0x04) ? 0 : 1;
-    c.flag_v = (v & 0x02) << 6;
-    c.flag_c = (v & 0x01) << 8;
-}
-
 template <int O> void op_ccr() {
     const uint32_t w = m68k_fetch_word();
-    unpack_ccr(apply<O>(pack_ccr(), w) & 0x1F);
+    m68k_set_ccr(apply<O>(m68k_get_sr() & 0x1F, w) & 0x1F);
 }
 
 // The SR forms are privileged: in user mode nothing is fetched.

@@ -49,11 +49,7 @@ void m68k_set_sr(uint32_t value) {
     s.flag_t1 = v & 0x8000;
     s.flag_t0 = v & 0x4000;
     s.irq_mask = v & 0x700;
-    s.flag_x = (v & 0x10) << 4;
-    s.flag_n = (v & 0x08) << 4;
-    s.flag_nz = (v & 0x04) ? 0 : 1;
-    s.flag_v = (v & 0x02) << 6;
-    s.flag_c = (v & 0x01) << 8;
+    m68k_set_ccr(v);
     s.stack_slots[stack_slot_index()] = s.regs[15];
     s.flag_s = (v >> 11) & 4;
     s.flag_m = (v >> 11) & 2;

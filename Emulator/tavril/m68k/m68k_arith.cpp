@@ -74,6 +74,14 @@ template <int O> void op_quick_an() {
     else an -= quick_data();
 }
 
+// Stores the flags of ADDX, SUBX, NEGX: Z can only be cleared, X follows C.
+inline void store_extended(const alu::Result& f) {
+    m68k_state.flag_n = f.n;
+    m68k_state.flag_nz |= f.nz;
+    m68k_state.flag_v = f.v;
+    m68k_state.flag_c = m68k_state.flag_x = f.c;
+}
+
 template <int O, int S> inline alu::Result compute_x(uint32_t s, uint32_t d) {
     if constexpr (O == kAdd) return alu::add<S>(s, d, x_bit());
     else return alu::sub<S>(s, d, x_bit());
@@ -85,10 +93,7 @@ template <int O, int S> void op_x_reg() {
     const unsigned n = m68k_reg_hi();
     const alu::Result f = compute_x<O, S>(s, dreg(n) & m68k_size_mask<S>);
     m68k_write_dn<S>(n, f.value);
-    m68k_state.flag_n = f.n;
-    m68k_state.flag_nz |= f.nz;
-    m68k_state.flag_v = f.v;
-    m68k_state.flag_c = m68k_state.flag_x = f.c;
+    store_extended(f);
 }
 
 // Pre-decrement of the register-pair forms; a byte step on A7 is 2.
@@ -111,10 +116,7 @@ template <int O, int S, bool Y7, bool X7> void op_x_mem() {
     const uint32_t a = predec<S, X7>(m68k_reg_hi());
     const alu::Result f = compute_x<O, S>(s, m68k_read<S>(a));
     m68k_write<S>(a, f.value);
-    m68k_state.flag_n = f.n;
-    m68k_state.flag_nz |= f.nz;
-    m68k_state.flag_v = f.v;
-    m68k_state.flag_c = m68k_state.flag_x = f.c;
+    store_extended(f);
 }
 
 // CMPM (Ay)+,(Ax)+.
@@ -139,10 +141,7 @@ template <int U, int S> inline void unary(uint32_t d, uint32_t& out) {
     } else {
         const alu::Result f = alu::neg<S>(d, x_bit());
         out = f.value;
-        m68k_state.flag_n = f.n;
-        m68k_state.flag_nz |= f.nz;
-        m68k_state.flag_v = f.v;
-        m68k_state.flag_c = m68k_state.flag_x = f.c;
+        store_extended(f);
     }
 }
 

@@ -96,20 +96,6 @@ template <int O, int S> void op_x_reg() {
     store_extended(f);
 }
 
-// Pre-decrement of the register-pair forms; a byte step on A7 is 2.
-template <int S, bool A7> inline uint32_t predec(unsigned n) {
-    uint32_t& an = areg(A7 ? 7 : n);
-    an -= (S == 1 && A7) ? 2 : S;
-    return an;
-}
-
-template <int S, bool A7> inline uint32_t postinc(unsigned n) {
-    uint32_t& an = areg(A7 ? 7 : n);
-    const uint32_t a = an;
-    an = a + ((S == 1 && A7) ? 2 : S);
-    return a;
-}
-
 // ADDX, SUBX -(Ay),-(Ax).
 template <int O, int S, bool Y7, bool X7> void op_x_mem() {
     const uint32_t s = m68k_read<S>(predec<S, Y7>(m68k_reg_lo()));

@@ -58,6 +58,21 @@ constexpr int ea_cycles(Ea form, bool long_size) { return m68k_ea_time(form, lon
 inline uint32_t& dreg(unsigned n) { return m68k_state.regs[n]; }
 inline uint32_t& areg(unsigned n) { return m68k_state.regs[8 + n]; }
 
+// Pre-decrement and post-increment of the register-pair forms (ADDX, SUBX,
+// CMPM, ABCD, SBCD); a byte step on A7 is 2.
+template <int S, bool A7> inline uint32_t predec(unsigned n) {
+    uint32_t& an = areg(A7 ? 7 : n);
+    an -= (S == 1 && A7) ? 2 : S;
+    return an;
+}
+
+template <int S, bool A7> inline uint32_t postinc(unsigned n) {
+    uint32_t& an = areg(A7 ? 7 : n);
+    const uint32_t a = an;
+    an = a + ((S == 1 && A7) ? 2 : S);
+    return a;
+}
+
 // An operand of a form, with the register from bits 0-2.
 template <Ea F, int Size> inline uint32_t read_source() { return m68k_ea_read<F, Size>(m68k_reg_lo()); }
 template <Ea F, int Size> inline uint32_t address_of() { return m68k_ea_address<F, Size>(m68k_reg_lo()); }

@@ -1,12 +1,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "Emulator/AudioSystem.h"

@@ -110,10 +110,7 @@ void tavril_load_brkvey(int /*variant*/) {
   r.adpcmB = r.adpcm;
   tavril_load_rom_region("spr_usage", r.sprUsage);
   tavril_load_rom_region("gfix_usage", r.gfixUsage);
-  r.zoom = r.zoomTable.data;
-  r.cartFixUsage = r.gfixUsage.data;
-  r.tileCount = static_cast<uint32_t>(r.tiles.size) / kTileBytes;
-  r.fixBankType = 1;
+  r.fixBankType = 1;  // the other derived values followed their regions
 }
 
 void tavril_load_rom_set() {

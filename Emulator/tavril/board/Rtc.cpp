@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Emulator/tavril/board/StateBytes.h"
+
 RtcState rtc_state;
 
 namespace {
@@ -34,20 +36,8 @@ void clearShiftRegister() {
   rtc_state.shiftHigh = 0;
 }
 
-void put32(uint8_t *&cursor, uint32_t v) {
-  cursor[0] = static_cast<uint8_t>(v);
-  cursor[1] = static_cast<uint8_t>(v >> 8);
-  cursor[2] = static_cast<uint8_t>(v >> 16);
-  cursor[3] = static_cast<uint8_t>(v >> 24);
-  cursor += 4;
-}
-
-uint32_t get32(uint8_t *&cursor) {
-  const uint32_t v = static_cast<uint32_t>(cursor[0]) | static_cast<uint32_t>(cursor[1]) << 8 |
-                     static_cast<uint32_t>(cursor[2]) << 16 | static_cast<uint32_t>(cursor[3]) << 24;
-  cursor += 4;
-  return v;
-}
+using tavril_state_bytes::get32;
+using tavril_state_bytes::put32;
 
 // The section's field order.
 uint32_t *const kFields[] = {
@@ -213,9 +203,15 @@ void rtc_save_state(uint8_t *&cursor) {
   put32(cursor, 0);
 }
 
-void rtc_load_state(uint8_t *&cursor) {
+void rtc_load_state(const uint8_t *&cursor) {
   for (uint32_t *field : kFields) *field = get32(cursor);
   cursor += 4;
   // The index arrives from outside: keep it inside the shift register.
   if (rtc_state.bitIndex > RTC_SHIFT_BITS) rtc_state.bitIndex = RTC_SHIFT_BITS;
+}
+
+void rtc_load_state(uint8_t *&cursor) {
+  const uint8_t *c = cursor;
+  rtc_load_state(c);
+  cursor += c - cursor;
 }

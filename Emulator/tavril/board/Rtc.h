@@ -41,6 +41,7 @@ void rtc_write_control(uint32_t value);
 
 // Write or read the 80-byte state at the cursor and advance it.
 void rtc_save_state(uint8_t *&cursor);
+void rtc_load_state(const uint8_t *&cursor);
 void rtc_load_state(uint8_t *&cursor);
 
 // Internal steps, exposed for tests.

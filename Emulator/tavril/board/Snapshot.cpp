@@ -9,6 +9,7 @@
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
+#include "Emulator/tavril/board/StateBytes.h"
 #include "Emulator/tavril/board/tavril_machine.h"
 #include "Emulator/tavril/board/tavril_timers.h"
 #include "Emulator/tavril/m68k/m68k.h"
@@ -40,28 +41,11 @@ void get(const uint8_t *&c, void *dst, size_t n) {
   std::memcpy(dst, c, n);
   c += n;
 }
-void put32(uint8_t *&c, uint32_t v) {
-  for (int i = 0; i < 4; ++i) *c++ = static_cast<uint8_t>(v >> (8 * i));
-}
-void put16(uint8_t *&c, uint16_t v) {
-  *c++ = static_cast<uint8_t>(v);
-  *c++ = static_cast<uint8_t>(v >> 8);
-}
-uint32_t peek32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t peek16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t *&c) {
-  const uint32_t v = peek32(c);
-  c += 4;
-  return v;
-}
-uint16_t get16(const uint8_t *&c) {
-  const uint16_t v = peek16(c);
-  c += 2;
-  return v;
-}
+using tavril_state_bytes::get16;
+using tavril_state_bytes::get32;
+using tavril_state_bytes::peek32;
+using tavril_state_bytes::put16;
+using tavril_state_bytes::put32;
 int32_t gets32(const uint8_t *&c) { return static_cast<int32_t>(get32(c)); }
 
 // Offsets of the machine section's fields that need a range check.
@@ -101,9 +85,7 @@ void readImage(const uint8_t *image) {
   tavril_load_machine_section(cursor);
   tavril_load_cpu_section(cursor);
   z80_load_state(cursor);
-  uint8_t *rtcCursor = const_cast<uint8_t *>(cursor);  // the clock's reader only reads
-  rtc_load_state(rtcCursor);
-  cursor = rtcCursor;
+  rtc_load_state(cursor);
   ym2610_load_state(cursor);
   tavril_timers_load(cursor);
   if (titleSectionPresent(true)) {

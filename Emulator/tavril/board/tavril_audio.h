@@ -9,7 +9,6 @@
 // Output frames per emulated frame are the output rate / 59 (747 at 44100 Hz).
 constexpr int TAVRIL_AUDIO_FRAME_DIVISOR = 59;
 constexpr int TAVRIL_AUDIO_RING_FRAMES = 1024;   // the host sizes its ring from this
-constexpr int TAVRIL_AUDIO_WAIT_TRIES = 32;      // 1 ms sleeps before a frame is dropped
 
 // Called by the first frame call of the process.
 void tavril_start_audio();

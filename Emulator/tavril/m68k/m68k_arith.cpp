@@ -31,29 +31,8 @@ template <int O, int S, Ea F> void op_to_dn() {
     store<O>(f);
 }
 
-// ADD Dn,<ea>, SUB Dn,<ea>.
-template <int O, int S, Ea F> void op_to_ea() {
-    const uint32_t s = dreg(m68k_reg_hi()) & m68k_size_mask<S>;
-    const uint32_t a = address_of<F, S>();
-    const uint32_t d = m68k_read<S>(a);
-    const alu::Result f = compute<O, S>(s, d);
-    m68k_write<S>(a, f.value);
-    store<O>(f);
-}
-
-// ADDA, SUBA, CMPA: 32-bit operation on An, a word source sign-extended.
-template <int O, int S, Ea F> void op_address() {
-    uint32_t s = read_source<F, S>();
-    if constexpr (S == 2) s = m68k_sext16(s);
-    uint32_t& an = areg(m68k_reg_hi());
-    if constexpr (O == kAdd) an += s;
-    else if constexpr (O == kSub) an -= s;
-    else store<kCmp>(alu::sub<4>(s, an));
-}
-
-// ADDI, SUBI, CMPI: the immediate first, then the destination.
-template <int O, int S, Ea F> void op_immediate() {
-    const uint32_t s = fetch_imm<S>();
+// Applies s to a data-alterable destination (compares write nothing back).
+template <int O, int S, Ea F> inline void to_destination(uint32_t s) {
     if constexpr (F == Ea::Dn) {
         const unsigned n = m68k_reg_lo();
         const alu::Result f = compute<O, S>(s, dreg(n) & m68k_size_mask<S>);
@@ -67,29 +46,40 @@ template <int O, int S, Ea F> void op_immediate() {
     }
 }
 
+// ADD Dn,<ea>, SUB Dn,<ea>.
+template <int O, int S, Ea F> void op_to_ea() { to_destination<O, S, F>(dreg(m68k_reg_hi()) & m68k_size_mask<S>); }
+
+// ADDA, SUBA, CMPA: 32-bit operation on An, a word source sign-extended.
+template <int O, int S, Ea F> void op_address() {
+    uint32_t s = read_source<F, S>();
+    if constexpr (S == 2) s = m68k_sext16(s);
+    uint32_t& an = areg(m68k_reg_hi());
+    if constexpr (O == kAdd) an += s;
+    else if constexpr (O == kSub) an -= s;
+    else store<kCmp>(alu::sub<4>(s, an));
+}
+
+// ADDI, SUBI, CMPI: the immediate first, then the destination.
+template <int O, int S, Ea F> void op_immediate() { to_destination<O, S, F>(fetch_imm<S>()); }
+
 inline uint32_t quick_data() { return ((((m68k_state.ir >> 9) - 1) & 7) + 1); }
 
 // ADDQ, SUBQ to a data-alterable destination.
-template <int O, int S, Ea F> void op_quick() {
-    const uint32_t s = quick_data();
-    if constexpr (F == Ea::Dn) {
-        const unsigned n = m68k_reg_lo();
-        const alu::Result f = compute<O, S>(s, dreg(n) & m68k_size_mask<S>);
-        m68k_write_dn<S>(n, f.value);
-        store<O>(f);
-    } else {
-        const uint32_t a = address_of<F, S>();
-        const alu::Result f = compute<O, S>(s, m68k_read<S>(a));
-        m68k_write<S>(a, f.value);
-        store<O>(f);
-    }
-}
+template <int O, int S, Ea F> void op_quick() { to_destination<O, S, F>(quick_data()); }
 
 // ADDQ, SUBQ to An (word and long alike): no flags.
 template <int O> void op_quick_an() {
     uint32_t& an = areg(m68k_reg_lo());
     if constexpr (O == kAdd) an += quick_data();
     else an -= quick_data();
+}
+
+// Stores the flags of ADDX, SUBX, NEGX: Z can only be cleared, X follows C.
+inline void store_extended(const alu::Result& f) {
+    m68k_state.flag_n = f.n;
+    m68k_state.flag_nz |= f.nz;
+    m68k_state.flag_v = f.v;
+    m68k_state.flag_c = m68k_state.flag_x = f.c;
 }
 
 template <int O, int S> inline alu::Result compute_x(uint32_t s, uint32_t d) {
@@ -103,24 +93,7 @@ template <int O, int S> void op_x_reg() {
     const unsigned n = m68k_reg_hi();
     const alu::Result f = compute_x<O, S>(s, dreg(n) & m68k_size_mask<S>);
     m68k_write_dn<S>(n, f.value);
-    m68k_state.flag_n = f.n;
-    m68k_state.flag_nz |= f.nz;
-    m68k_state.flag_v = f.v;
-    m68k_state.flag_c = m68k_state.flag_x = f.c;
-}
-
-// Pre-decrement of the register-pair forms; a byte step on A7 is 2.
-template <int S, bool A7> inline uint32_t predec(unsigned n) {
-    uint32_t& an = areg(A7 ? 7 : n);
-    an -= (S == 1 && A7) ? 2 : S;
-    return an;
-}
-
-template <int S, bool A7> inline uint32_t postinc(unsigned n) {
-    uint32_t& an = areg(A7 ? 7 : n);
-    const uint32_t a = an;
-    an = a + ((S == 1 && A7) ? 2 : S);
-    return a;
+    store_extended(f);
 }
 
 // ADDX, SUBX -(Ay),-(Ax).
@@ -129,10 +102,7 @@ template <int O, int S, bool Y7, bool X7> void op_x_mem() {
     const uint32_t a = predec<S, X7>(m68k_reg_hi());
     const alu::Result f = compute_x<O, S>(s, m68k_read<S>(a));
     m68k_write<S>(a, f.value);
-    m68k_state.flag_n = f.n;
-    m68k_state.flag_nz |= f.nz;
-    m68k_state.flag_v = f.v;
-    m68k_state.flag_c = m68k_state.flag_x = f.c;
+    store_extended(f);
 }
 
 // CMPM (Ay)+,(Ax)+.
@@ -157,10 +127,7 @@ template <int U, int S> inline void unary(uint32_t d, uint32_t& out) {
     } else {
         const alu::Result f = alu::neg<S>(d, x_bit());
         out = f.value;
-        m68k_state.flag_n = f.n;
-        m68k_state.flag_nz |= f.nz;
-        m68k_state.flag_v = f.v;
-        m68k_state.flag_c = m68k_state.flag_x = f.c;
+        store_extended(f);
     }
 }
 
@@ -188,15 +155,13 @@ template <int O, int S> void rows_register_forms(M68kRowSink& sink, uint16_t bas
         if (F == Ea::Imm && O != kCmp) c = L ? 16 : 10;
         row_reg9(sink, &op_to_dn<O, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
-    if constexpr (S == 1) for_forms(DataFormsB{}, to_dn);
-    else for_forms(AllForms{}, to_dn);
+    for_forms(SizedForms<S, DataFormsB, AllForms>{}, to_dn);
     if constexpr (O != kCmp) {
         auto to_ea = [&]<Ea F>() {
             row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(base | 0x100 | size_bits<S>()), F,
                      (L ? 12 : 8) + ea_cycles(F, L));
         };
-        if constexpr (S == 1) for_forms(MemAltFormsB{}, to_ea);
-        else for_forms(MemAltForms{}, to_ea);
+        for_forms(MemAltFormsOf<S>{}, to_ea);
     }
 }
 
@@ -219,8 +184,7 @@ template <int O, int S> void rows_immediate(M68kRowSink& sink, uint16_t base) {
         else c = F == Ea::Dn ? (L ? 16 : 8) : (L ? 20 : 12) + ea_cycles(F, L);
         row_fixed9(sink, &op_immediate<O, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
-    if constexpr (S == 1) for_forms(DataAltFormsB{}, each);
-    else for_forms(DataAltForms{}, each);
+    for_forms(DataAltFormsOf<S>{}, each);
 }
 
 template <int O, int S> void rows_quick(M68kRowSink& sink, uint16_t base) {
@@ -229,8 +193,7 @@ template <int O, int S> void rows_quick(M68kRowSink& sink, uint16_t base) {
         const int c = F == Ea::Dn ? (L ? 8 : 4) : (L ? 12 : 8) + ea_cycles(F, L);
         row_reg9(sink, &op_quick<O, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
-    if constexpr (S == 1) for_forms(DataAltFormsB{}, each);
-    else for_forms(DataAltForms{}, each);
+    for_forms(DataAltFormsOf<S>{}, each);
 }
 
 template <int O, int S> void rows_extended(M68kRowSink& sink, uint16_t base) {
@@ -264,8 +227,7 @@ template <int U, int S> void rows_unary(M68kRowSink& sink, uint16_t base) {
         const int c = F == Ea::Dn ? (L ? 6 : 4) : (L ? 12 : 8) + ea_cycles(F, L);
         row_fixed9(sink, &op_unary<U, S, F>, static_cast<uint16_t>(base | size_bits<S>()), F, c);
     };
-    if constexpr (S == 1) for_forms(DataAltFormsB{}, each);
-    else for_forms(DataAltForms{}, each);
+    for_forms(DataAltFormsOf<S>{}, each);
 }
 
 template <int S> void rows_size(M68kRowSink& sink) {

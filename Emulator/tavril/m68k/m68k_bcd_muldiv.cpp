@@ -29,16 +29,10 @@ template <int B> void op_bcd_reg() {
     store_bcd(f);
 }
 
-template <bool A7> inline uint32_t predec_byte(unsigned n) {
-    uint32_t& an = areg(A7 ? 7 : n);
-    an -= A7 ? 2 : 1;
-    return an;
-}
-
 // ABCD, SBCD -(Ay),-(Ax).
 template <int B, bool Y7, bool X7> void op_bcd_mem() {
-    const uint32_t s = m68k_read<1>(predec_byte<Y7>(m68k_reg_lo()));
-    const uint32_t a = predec_byte<X7>(m68k_reg_hi());
+    const uint32_t s = m68k_read<1>(predec<1, Y7>(m68k_reg_lo()));
+    const uint32_t a = predec<1, X7>(m68k_reg_hi());
     const alu::BcdResult f = bcd<B>(s, m68k_read<1>(a));
     m68k_write<1>(a, f.value);
     store_bcd(f);

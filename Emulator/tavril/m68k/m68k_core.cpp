@@ -31,6 +31,13 @@ inline int32_t clamp_counter(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
+// The status register packed from the flag words of a record.
+uint32_t read_sr(const Cpu68kState& s) {
+    return s.flag_t1 | s.flag_t0 | ((s.flag_s | s.flag_m) << 11) | s.irq_mask |
+           ((s.flag_x & 0x100) >> 4) | ((s.flag_n & 0x80) >> 4) | (s.flag_nz == 0 ? 4u : 0u) |
+           ((s.flag_v & 0x80) >> 6) | ((s.flag_c & 0x100) >> 8);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -42,23 +49,14 @@ void m68k_set_sr(uint32_t value) {
     s.flag_t1 = v & 0x8000;
     s.flag_t0 = v & 0x4000;
     s.irq_mask = v & 0x700;
-    s.flag_x = (v & 0x10) << 4;
-    s.flag_n = (v & 0x08) << 4;
-    s.flag_nz = (v & 0x04) ? 0 : 1;
-    s.flag_v = (v & 0x02) << 6;
-    s.flag_c = (v & 0x01) << 8;
+    m68k_set_ccr(v);
     s.stack_slots[stack_slot_index()] = s.regs[15];
     s.flag_s = (v >> 11) & 4;
     s.flag_m = (v >> 11) & 2;
     s.regs[15] = s.stack_slots[stack_slot_index()];
 }
 
-uint32_t m68k_get_sr() {
-    const Cpu68kState& s = m68k_state;
-    return s.flag_t1 | s.flag_t0 | ((s.flag_s | s.flag_m) << 11) | s.irq_mask |
-           ((s.flag_x & 0x100) >> 4) | ((s.flag_n & 0x80) >> 4) | (s.flag_nz == 0 ? 4u : 0u) |
-           ((s.flag_v & 0x80) >> 6) | ((s.flag_c & 0x100) >> 8);
-}
+uint32_t m68k_get_sr() { return read_sr(m68k_state); }
 
 // ---------------------------------------------------------------------------
 // Model settings and register accessors
@@ -104,13 +102,6 @@ uint32_t read_reg(const Cpu68kState& s) {
     else if constexpr (N == 30) return s.ir;
     else if constexpr (N == 31) return s.cpu_type;
     else return 0;  // 27, 28: no prefetch
-}
-
-uint32_t read_sr(const Cpu68kState& s) {
-    // The packing reads the flag words of the record passed in.
-    return s.flag_t1 | s.flag_t0 | ((s.flag_s | s.flag_m) << 11) | s.irq_mask |
-           ((s.flag_x & 0x100) >> 4) | ((s.flag_n & 0x80) >> 4) | (s.flag_nz == 0 ? 4u : 0u) |
-           ((s.flag_v & 0x80) >> 6) | ((s.flag_c & 0x100) >> 8);
 }
 
 template <int N>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Emulator/tavril/m68k/m68k_ea.h"
 #include "Emulator/tavril/m68k/m68k_table.h"
@@ -24,6 +25,12 @@ using MemAltForms = Forms<Ea::Ai, Ea::Pi, Ea::Pd, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al
 using MemAltFormsB = Forms<Ea::Ai, Ea::Pi, Ea::Pd, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al, Ea::Pi7, Ea::Pd7>;
 using DataAltForms = Forms<Ea::Dn, Ea::Ai, Ea::Pi, Ea::Pd, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al>;
 using DataAltFormsB = Forms<Ea::Dn, Ea::Ai, Ea::Pi, Ea::Pd, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al, Ea::Pi7, Ea::Pd7>;
+
+// The list of an operand size: Byte for byte operands, Wider for the others.
+template <int Size, typename Byte, typename Wider> using SizedForms = std::conditional_t<Size == 1, Byte, Wider>;
+template <int Size> using DataFormsOf = SizedForms<Size, DataFormsB, DataForms>;
+template <int Size> using MemAltFormsOf = SizedForms<Size, MemAltFormsB, MemAltForms>;
+template <int Size> using DataAltFormsOf = SizedForms<Size, DataAltFormsB, DataAltForms>;
 
 // Calls fn.template operator()<F>() for every form of the list.
 template <typename Fn, Ea... Fs> inline void for_forms(Forms<Fs...>, Fn&& fn) {
@@ -50,6 +57,21 @@ constexpr int ea_cycles(Ea form, bool long_size) { return m68k_ea_time(form, lon
 
 inline uint32_t& dreg(unsigned n) { return m68k_state.regs[n]; }
 inline uint32_t& areg(unsigned n) { return m68k_state.regs[8 + n]; }
+
+// Pre-decrement and post-increment of the register-pair forms (ADDX, SUBX,
+// CMPM, ABCD, SBCD); a byte step on A7 is 2.
+template <int S, bool A7> inline uint32_t predec(unsigned n) {
+    uint32_t& an = areg(A7 ? 7 : n);
+    an -= (S == 1 && A7) ? 2 : S;
+    return an;
+}
+
+template <int S, bool A7> inline uint32_t postinc(unsigned n) {
+    uint32_t& an = areg(A7 ? 7 : n);
+    const uint32_t a = an;
+    an = a + ((S == 1 && A7) ? 2 : S);
+    return a;
+}
 
 // An operand of a form, with the register from bits 0-2.
 template <Ea F, int Size> inline uint32_t read_source() { return m68k_ea_read<F, Size>(m68k_reg_lo()); }

@@ -2,6 +2,7 @@
 // RTE, RTR, TRAP, TRAPV, CHK, STOP, RESET, NOP, LINK, UNLK and the moves to
 // and from SR, CCR and USP.
 #include "Emulator/tavril/m68k/m68k_ea.h"
+#include "Emulator/tavril/m68k/m68k_family.h"
 #include "Emulator/tavril/m68k/m68k_table.h"
 
 namespace {
@@ -231,10 +232,8 @@ void op_move_from_usp() {
 
 // Adds the row of a single-EA form in bits 0-5 over a base opcode whose bits
 // 6-15 are fixed.
-inline void add_ea_row(M68kRowSink& sink, M68kHandler h, uint16_t base, Ea e, int cycles) {
-    sink.add(h, static_cast<uint16_t>(0xFFC0 | m68k_ea_mask(e)), static_cast<uint16_t>(base | m68k_ea_field(e)),
-             cycles);
-}
+// Rows of one EA form in bits 0-5, the other bits fixed.
+using m68k_family::row_fixed9;
 
 constexpr Ea kControl[] = {Ea::Ai, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al, Ea::PcDi, Ea::PcIx};
 constexpr int kJmpCycles[] = {8, 10, 14, 10, 12, 10, 14};
@@ -280,15 +279,15 @@ void m68k_rows_flow(M68kRowSink& sink) {
         m68k_for_each_index<10>([&](auto f) {
             constexpr Ea e = kSccForms[f];
             const int cycles = e == Ea::Dn ? (cc == 0 ? 6 : 4) : kSccMemCycles[f];
-            add_ea_row(sink, op_scc<cc, e>, base, e, cycles);
+            row_fixed9(sink, op_scc<cc, e>, base, e, cycles);
         });
     });
 
     // Jumps.
     m68k_for_each_index<7>([&](auto f) {
         constexpr Ea e = kControl[f];
-        add_ea_row(sink, op_jmp<e>, 0x4EC0, e, kJmpCycles[f]);
-        add_ea_row(sink, op_jsr<e>, 0x4E80, e, kJsrCycles[f]);
+        row_fixed9(sink, op_jmp<e>, 0x4EC0, e, kJmpCycles[f]);
+        row_fixed9(sink, op_jsr<e>, 0x4E80, e, kJsrCycles[f]);
     });
 
     sink.add(op_rts, 0xFFFF, 0x4E75, 16);
@@ -311,11 +310,11 @@ void m68k_rows_flow(M68kRowSink& sink) {
         constexpr Ea e = kWordData[f];
         sink.add(op_chk<e>, static_cast<uint16_t>(0xF1C0 | m68k_ea_mask(e)),
                  static_cast<uint16_t>(0x4180 | m68k_ea_field(e)), kChkCycles[f]);
-        add_ea_row(sink, op_move_to_ccr<e>, 0x44C0, e, kToCcrCycles[f]);
-        add_ea_row(sink, op_move_to_sr<e>, 0x46C0, e, kToCcrCycles[f]);
+        row_fixed9(sink, op_move_to_ccr<e>, 0x44C0, e, kToCcrCycles[f]);
+        row_fixed9(sink, op_move_to_sr<e>, 0x46C0, e, kToCcrCycles[f]);
     });
     m68k_for_each_index<8>([&](auto f) {
         constexpr Ea e = kFromSr[f];
-        add_ea_row(sink, op_move_from_sr<e>, 0x40C0, e, kFromSrCycles[f]);
+        row_fixed9(sink, op_move_from_sr<e>, 0x40C0, e, kFromSrCycles[f]);
     });
 }

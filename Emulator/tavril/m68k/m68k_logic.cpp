@@ -29,9 +29,8 @@ template <int O, int S, Ea F> void op_to_dn() {
     store_logic<S>(r);
 }
 
-// AND Dn,<ea>, OR Dn,<ea>, EOR Dn,<ea> (EOR also to Dn).
-template <int O, int S, Ea F> void op_to_ea() {
-    const uint32_t s = dreg(m68k_reg_hi());
+// Applies s to a data-alterable destination.
+template <int O, int S, Ea F> inline void to_destination(uint32_t s) {
     if constexpr (F == Ea::Dn) {
         const unsigned n = m68k_reg_lo();
         const uint32_t r = apply<O>(dreg(n), s) & m68k_size_mask<S>;
@@ -44,41 +43,16 @@ template <int O, int S, Ea F> void op_to_ea() {
         store_logic<S>(r);
     }
 }
+
+// AND Dn,<ea>, OR Dn,<ea>, EOR Dn,<ea> (EOR also to Dn).
+template <int O, int S, Ea F> void op_to_ea() { to_destination<O, S, F>(dreg(m68k_reg_hi())); }
 
 // ANDI, ORI, EORI to a data-alterable destination.
-template <int O, int S, Ea F> void op_immediate() {
-    const uint32_t s = fetch_imm<S>();
-    if constexpr (F == Ea::Dn) {
-        const unsigned n = m68k_reg_lo();
-        const uint32_t r = apply<O>(dreg(n), s) & m68k_size_mask<S>;
-        m68k_write_dn<S>(n, r);
-        store_logic<S>(r);
-    } else {
-        const uint32_t a = address_of<F, S>();
-        const uint32_t r = apply<O>(m68k_read<S>(a), s) & m68k_size_mask<S>;
-        m68k_write<S>(a, r);
-        store_logic<S>(r);
-    }
-}
-
-inline uint32_t pack_ccr() {
-    const Cpu68kState& c = m68k_state;
-    return ((c.flag_x >> 4) & 0x10) | ((c.flag_n >> 4) & 0x08) | (c.flag_nz == 0 ? 0x04 : 0) |
-           ((c.flag_v >> 6) & 0x02) | ((c.flag_c >> 8) & 0x01);
-}
-
-inline void unpack_ccr(uint32_t v) {
-    Cpu68kState& c = m68k_state;
-    c.flag_x = (v & 0x10) << 4;
-    c.flag_n = (v & 0x08) << 4;
-    c.flag_nz = (v & 0x04) ? 0 : 1;
-    c.flag_v = (v & 0x02) << 6;
-    c.flag_c = (v & 0x01) << 8;
-}
+template <int O, int S, Ea F> void op_immediate() { to_destination<O, S, F>(fetch_imm<S>()); }
 
 template <int O> void op_ccr() {
     const uint32_t w = m68k_fetch_word();
-    unpack_ccr(apply<O>(pack_ccr(), w) & 0x1F);
+    m68k_set_ccr(apply<O>(m68k_get_sr() & 0x1F, w) & 0x1F);
 }
 
 // The SR forms are privileged: in user mode nothing is fetched.
@@ -117,25 +91,21 @@ template <int O, int S> void rows_size(M68kRowSink& sink, uint16_t reg_base, uin
         auto to_dn = [&]<Ea F>() {
             row_reg9(sink, &op_to_dn<O, S, F>, static_cast<uint16_t>(reg_base | sb), F, to_dn_cycles<S>(F));
         };
-        if constexpr (S == 1) for_forms(DataFormsB{}, to_dn);
-        else for_forms(DataForms{}, to_dn);
+        for_forms(DataFormsOf<S>{}, to_dn);
         auto to_ea = [&]<Ea F>() {
             row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(reg_base | 0x100 | sb), F, to_ea_cycles<S>(F));
         };
-        if constexpr (S == 1) for_forms(MemAltFormsB{}, to_ea);
-        else for_forms(MemAltForms{}, to_ea);
+        for_forms(MemAltFormsOf<S>{}, to_ea);
     } else {
         auto to_ea = [&]<Ea F>() {
             row_reg9(sink, &op_to_ea<O, S, F>, static_cast<uint16_t>(reg_base | 0x100 | sb), F, to_ea_cycles<S>(F));
         };
-        if constexpr (S == 1) for_forms(DataAltFormsB{}, to_ea);
-        else for_forms(DataAltForms{}, to_ea);
+        for_forms(DataAltFormsOf<S>{}, to_ea);
     }
     auto imm = [&]<Ea F>() {
         row_fixed9(sink, &op_immediate<O, S, F>, static_cast<uint16_t>(imm_base | sb), F, immediate_cycles<O, S>(F));
     };
-    if constexpr (S == 1) for_forms(DataAltFormsB{}, imm);
-    else for_forms(DataAltForms{}, imm);
+    for_forms(DataAltFormsOf<S>{}, imm);
 }
 
 template <int O> void rows_op(M68kRowSink& sink, uint16_t reg_base, uint16_t imm_base) {

@@ -1,6 +1,7 @@
 // Data movement: MOVE, MOVEA, MOVEQ, MOVEM, MOVEP, LEA, PEA, EXG, EXT, SWAP,
 // CLR, TST and TAS.
 #include "Emulator/tavril/m68k/m68k_ea.h"
+#include "Emulator/tavril/m68k/m68k_family.h"
 #include "Emulator/tavril/m68k/m68k_table.h"
 
 namespace {
@@ -235,10 +236,8 @@ void add_movea_rows(M68kRowSink& sink) {
     });
 }
 
-inline void add_ea_row(M68kRowSink& sink, M68kHandler h, uint16_t base, Ea e, int cycles) {
-    sink.add(h, static_cast<uint16_t>(0xFFC0 | m68k_ea_mask(e)), static_cast<uint16_t>(base | m68k_ea_field(e)),
-             cycles);
-}
+// Rows of one EA form in bits 0-5, the other bits fixed.
+using m68k_family::row_fixed9;
 
 constexpr Ea kMovemToMem[] = {Ea::Ai, Ea::Pd, Ea::Di, Ea::Ix, Ea::Aw, Ea::Al};
 constexpr int kMovemToMemW[] = {12, 8, 16, 18, 16, 20};
@@ -262,18 +261,18 @@ void m68k_rows_move(M68kRowSink& sink) {
         constexpr Ea e = kControl[f];
         sink.add(op_lea<e>, static_cast<uint16_t>(0xF1C0 | m68k_ea_mask(e)),
                  static_cast<uint16_t>(0x41C0 | m68k_ea_field(e)), kLeaCycles[f]);
-        add_ea_row(sink, op_pea<e>, 0x4840, e, kPeaCycles[f]);
+        row_fixed9(sink, op_pea<e>, 0x4840, e, kPeaCycles[f]);
     });
 
     m68k_for_each_index<6>([&](auto f) {
         constexpr Ea e = kMovemToMem[f];
-        add_ea_row(sink, op_movem_to_mem<2, e>, 0x4880, e, kMovemToMemW[f]);
-        add_ea_row(sink, op_movem_to_mem<4, e>, 0x48C0, e, kMovemToMemL[f]);
+        row_fixed9(sink, op_movem_to_mem<2, e>, 0x4880, e, kMovemToMemW[f]);
+        row_fixed9(sink, op_movem_to_mem<4, e>, 0x48C0, e, kMovemToMemL[f]);
     });
     m68k_for_each_index<8>([&](auto f) {
         constexpr Ea e = kMovemToRegs[f];
-        add_ea_row(sink, op_movem_to_regs<2, e>, 0x4C80, e, kMovemToRegsW[f]);
-        add_ea_row(sink, op_movem_to_regs<4, e>, 0x4CC0, e, kMovemToRegsL[f]);
+        row_fixed9(sink, op_movem_to_regs<2, e>, 0x4C80, e, kMovemToRegsW[f]);
+        row_fixed9(sink, op_movem_to_regs<4, e>, 0x4CC0, e, kMovemToRegsL[f]);
     });
 
     sink.add(op_movep<2, false>, 0xF1F8, 0x0108, 16);
@@ -291,15 +290,15 @@ void m68k_rows_move(M68kRowSink& sink) {
     m68k_for_each_index<10>([&](auto f) {
         constexpr Ea e = kDstByte[f];
         const int t = m68k_ea_time(e, 1);
-        add_ea_row(sink, op_clr<1, e>, 0x4200, e, e == Ea::Dn ? 4 : 8 + t);
-        add_ea_row(sink, op_tst<1, e>, 0x4A00, e, 4 + t);
-        add_ea_row(sink, op_tas<e>, 0x4AC0, e, e == Ea::Dn ? 4 : 14 + t);
+        row_fixed9(sink, op_clr<1, e>, 0x4200, e, e == Ea::Dn ? 4 : 8 + t);
+        row_fixed9(sink, op_tst<1, e>, 0x4A00, e, 4 + t);
+        row_fixed9(sink, op_tas<e>, 0x4AC0, e, e == Ea::Dn ? 4 : 14 + t);
     });
     m68k_for_each_index<8>([&](auto f) {
         constexpr Ea e = kDst[f];
-        add_ea_row(sink, op_clr<2, e>, 0x4240, e, e == Ea::Dn ? 4 : 8 + m68k_ea_time(e, 2));
-        add_ea_row(sink, op_clr<4, e>, 0x4280, e, e == Ea::Dn ? 6 : 12 + m68k_ea_time(e, 4));
-        add_ea_row(sink, op_tst<2, e>, 0x4A40, e, 4 + m68k_ea_time(e, 2));
-        add_ea_row(sink, op_tst<4, e>, 0x4A80, e, 4 + m68k_ea_time(e, 4));
+        row_fixed9(sink, op_clr<2, e>, 0x4240, e, e == Ea::Dn ? 4 : 8 + m68k_ea_time(e, 2));
+        row_fixed9(sink, op_clr<4, e>, 0x4280, e, e == Ea::Dn ? 6 : 12 + m68k_ea_time(e, 4));
+        row_fixed9(sink, op_tst<2, e>, 0x4A40, e, 4 + m68k_ea_time(e, 2));
+        row_fixed9(sink, op_tst<4, e>, 0x4A80, e, 4 + m68k_ea_time(e, 4));
     });
 }

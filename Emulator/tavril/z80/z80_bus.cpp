@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Emulator/tavril/board/RomSet.h"
+#include "Emulator/tavril/board/StateBytes.h"
 #include "Emulator/tavril/z80/z80_core.h"
 
 Z80State z80_state;
@@ -61,19 +62,8 @@ void copy_from_rom(uint32_t base, size_t offset, size_t size) {
 // The image below the work RAM as the machine reset leaves it.
 void copy_reset_image() { copy_from_rom(0, 0, kRomImageEnd); }
 
-void put32(uint8_t *&c, uint32_t v) {
-  c[0] = static_cast<uint8_t>(v);
-  c[1] = static_cast<uint8_t>(v >> 8);
-  c[2] = static_cast<uint8_t>(v >> 16);
-  c[3] = static_cast<uint8_t>(v >> 24);
-  c += 4;
-}
-
-uint32_t get32(const uint8_t *&c) {
-  const uint32_t v = c[0] | (c[1] << 8) | (c[2] << 16) | (static_cast<uint32_t>(c[3]) << 24);
-  c += 4;
-  return v;
-}
+using tavril_state_bytes::get32;
+using tavril_state_bytes::put32;
 
 }  // namespace
 

@@ -45,11 +45,7 @@ TEST_P(M68kAddressing, BusCallsAndRegisters) {
     r.ssp = 0x8000;
     r.pc = kCode;
     set_registers(r);
-    uint32_t a = kCode;
-    for (uint16_t w : c.code) {
-        poke_word(a, w);
-        a += 2;
-    }
+    load_words(kCode, c.code);
     if (c.setup) c.setup();
     clear_log();
     enable_log(true);

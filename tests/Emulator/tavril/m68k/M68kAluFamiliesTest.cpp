@@ -27,11 +27,7 @@ public:
     }
     // Loads the instruction words at kCode and runs one instruction.
     int32_t run(std::initializer_list<uint16_t> words) {
-        uint32_t a = kCode;
-        for (uint16_t w : words) {
-            poke_word(a, w);
-            a += 2;
-        }
+        load_words(kCode, words);
         r.pc = kCode;
         set_registers(r);
         const int32_t used = m68k_execute(0);

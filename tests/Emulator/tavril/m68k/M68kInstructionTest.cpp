@@ -53,11 +53,7 @@ protected:
 
 TEST_P(M68kInstruction, Runs) {
     const Case& c = GetParam();
-    uint32_t a = kCode;
-    for (uint16_t w : c.code) {
-        poke_word(a, w);
-        a += 2;
-    }
+    load_words(kCode, c.code);
     if (c.setup) c.setup();
     clear_log();
     enable_log(true);

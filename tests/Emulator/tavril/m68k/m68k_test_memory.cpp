@@ -50,12 +50,17 @@ void load_file(uint32_t address, const char* path) {
     std::fclose(f);
 }
 
-void load_words(uint32_t address, std::initializer_list<uint16_t> words) {
+namespace {
+template <typename Words> void store_words(uint32_t address, const Words& words) {
     for (uint16_t w : words) {
         wr16(address, w);
         address += 2;
     }
 }
+}  // namespace
+
+void load_words(uint32_t address, std::initializer_list<uint16_t> words) { store_words(address, words); }
+void load_words(uint32_t address, const std::vector<uint16_t>& words) { store_words(address, words); }
 
 uint8_t peek_byte(uint32_t a) { return static_cast<uint8_t>(rd8(a)); }
 uint16_t peek_word(uint32_t a) { return static_cast<uint16_t>(rd16(a)); }

@@ -30,8 +30,10 @@ struct BusAccess {
 uint8_t* memory();
 void clear_memory();  // zeroes all 16 MB
 void load(uint32_t address, const void* data, size_t size);
-void load_file(uint32_t address, const char* path);
-void load_words(uint32_t address, std::initializer_list<uint16_t> words);  // big-endian words  // aborts the test run if unreadable
+void load_file(uint32_t address, const char* path);  // aborts the test run if unreadable
+// Big-endian words from address on.
+void load_words(uint32_t address, std::initializer_list<uint16_t> words);
+void load_words(uint32_t address, const std::vector<uint16_t>& words);
 
 uint8_t peek_byte(uint32_t address);
 uint16_t peek_word(uint32_t address);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "Emulator/tavril/board/tavril_timers.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
 #include "Emulator/tavril/z80/z80.h"
+#include "tests/Emulator/tavril/ym2610/tone_power.h"
 
 // The demo set's sound program on the Z80 with the sound chip: the sound side
 // of the board, run the way the frame runs it (per line 256 Z80 cycles and one
@@ -24,19 +24,6 @@ constexpr int kFrameSamples = kRate / 59;
 std::vector<uint8_t> read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Power at one frequency over a Hann-windowed stretch.
-double power_at(const std::vector<int16_t> &m, size_t from, size_t n, double freq) {
-  const double w = 2.0 * std::numbers::pi * freq / kRate;
-  double s1 = 0, s2 = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(n - 1));
-    const double s = hann * m[from + i] + 2.0 * std::cos(w) * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  return s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
 }
 
 class DemoTune : public ::testing::Test {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/Emulator/tavril/ym2610/tone_power.h"
 #include "tools/board/BoardRun.h"
 
 // The whole demo set run by the board tool: the cartridge sends the sound
@@ -16,18 +16,6 @@
 namespace {
 
 constexpr int kRate = 44100;
-
-double power_at(const std::vector<int16_t> &m, size_t from, size_t n, double freq) {
-  const double w = 2.0 * std::numbers::pi * freq / kRate;
-  double s1 = 0, s2 = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(n - 1));
-    const double s = hann * m[from + i] + 2.0 * std::cos(w) * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  return s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
-}
 
 TEST(DemoTuneWav, TheTuneIsInTheRunsWaveFileAndNothingIsDropped) {
   const std::string out = TAVRIL_BINARY_DIR "/test_output/demo_tune_wav";

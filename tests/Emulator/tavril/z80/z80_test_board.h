@@ -34,7 +34,7 @@ extern FakeSoundChip fake_sound_chip;
 void z80_test_reset_with_rom(std::vector<uint8_t> &rom);
 
 // A region of size bytes where every byte tells its own offset: byte k holds
-// (k >> 8) ^ k ^ (k >> 16) so that banks and pages differ.
+// k ^ (k >> 8) ^ (k >> 12) ^ (k >> 16) so that banks and pages differ.
 std::vector<uint8_t> z80_test_pattern_rom(size_t size);
 inline uint8_t z80_test_pattern_byte(size_t k) {
   return static_cast<uint8_t>((k >> 8) ^ k ^ (k >> 16) ^ (k >> 12));

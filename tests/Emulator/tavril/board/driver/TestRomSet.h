@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,15 @@ class TestRomSet {
     char pattern[] = "/tmp/tavril-romset-XXXXXX";
     const char *made = mkdtemp(pattern);
     if (made) root_ = made;
-    const std::string game = root_ + "/resources/game";
-    std::string cmd = "mkdir -p '" + game + "'";
-    if (std::system(cmd.c_str()) != 0) root_.clear();
+    std::error_code ec;
+    if (!root_.empty() && !std::filesystem::create_directories(root_ + "/resources/game", ec)) root_.clear();
   }
   ~TestRomSet() {
     leave();
-    if (!root_.empty()) {
-      const std::string cmd = "rm -rf '" + root_ + "'";
-      if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", root_.c_str());
-    }
+    if (root_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+    if (ec) std::fprintf(stderr, "cannot remove %s\n", root_.c_str());
   }
   TestRomSet(const TestRomSet &) = delete;
   TestRomSet &operator=(const TestRomSet &) = delete;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/Emulator/tavril/ym2610/tone_power.h"
 #include "tests/Emulator/audio/DemoRunSupport.h"
 
 namespace {
@@ -18,19 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kRate = 44100;
-
-// Power of one frequency over m[from, from + n) (Goertzel, Hann window).
-double powerAt(const std::vector<short> &m, size_t from, size_t n, double freq) {
-  const double w = 2.0 * std::numbers::pi * freq / kRate;
-  double s1 = 0, s2 = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(n - 1));
-    const double s = hann * m[from + i] + 2.0 * std::cos(w) * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  return s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
-}
 
 // The demo set on the emulator thread with SDL's disk driver as the sound device: what the
 // device played holds the demo's tune, note by note.
@@ -79,7 +67,7 @@ TEST(DemoCapture, TheDevicePlaysTheDemosTune) {
     const size_t from = t0 + size_t(n.step * stepSamples) + 800;
     const size_t len = size_t(stepSamples) - 1600;
     ASSERT_LE(from + len, left.size());
-    EXPECT_GT(powerAt(left, from, len, n.freq), 20 * powerAt(left, from, len, n.freq / semitone))
+    EXPECT_GT(power_at(left, from, len, n.freq), 20 * power_at(left, from, len, n.freq / semitone))
         << "melody step " << n.step << " at " << n.freq << " Hz";
   }
 }

@@ -30,18 +30,23 @@ function(tavril_add_m68k_binary name source)
   set(${name}_BIN "${bin}" PARENT_SCOPE)
 endfunction()
 
-# tavril_add_z80_binary(<name> <source.asm>)
+# tavril_add_z80_binary(<name> <source.asm> [INCLUDES dir...] [DEPENDS file...])
 # Assembles a Z80 program into ${CMAKE_CURRENT_BINARY_DIR}/<name>.bin and adds <name>_bin.
 function(tavril_add_z80_binary name source)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "INCLUDES;DEPENDS" ${ARGN})
   if(NOT Z80_AS)
     message(FATAL_ERROR "z80asm not found: run scripts/setup.sh")
   endif()
   get_filename_component(src "${source}" ABSOLUTE)
   get_filename_component(srcdir "${src}" DIRECTORY)
   set(bin "${CMAKE_CURRENT_BINARY_DIR}/${name}.bin")
+  set(incs -I "${srcdir}")
+  foreach(d ${ARG_INCLUDES})
+    get_filename_component(ad "${d}" ABSOLUTE)
+    list(APPEND incs -I "${ad}")
+  endforeach()
   add_custom_command(OUTPUT "${bin}"
-    COMMAND ${Z80_AS} -I "${srcdir}" -o "${bin}" "${src}"
+    COMMAND ${Z80_AS} ${incs} -o "${bin}" "${src}"
     DEPENDS "${src}" ${ARG_DEPENDS}
     COMMENT "Assembling Z80 program ${name}"
     VERBATIM)

@@ -1,6 +1,9 @@
 #include "Emulator/XMLParser.h"
 
+// A stopped walk reports nothing more: the library only ends the current
+// element's children on a false result and goes on with the elements around it.
 bool Visitor::VisitEnter(const tinyxml2::XMLElement &element, const tinyxml2::XMLAttribute *first) {
+  if (stopped_) return false;
   std::map<std::string, std::string> attributes;
   for (const tinyxml2::XMLAttribute *a = first; a; a = a->Next())
     attributes[a->Name()] = a->Value() ? a->Value() : "";
@@ -9,11 +12,13 @@ bool Visitor::VisitEnter(const tinyxml2::XMLElement &element, const tinyxml2::XM
 }
 
 bool Visitor::VisitExit(const tinyxml2::XMLElement &element) {
+  if (stopped_) return false;
   parser_.onClose(element.Name() ? element.Name() : "");
   return true;
 }
 
 bool Visitor::Visit(const tinyxml2::XMLText &text) {
+  if (stopped_) return false;
   const std::string value = text.Value() ? text.Value() : "";
   if (text.CData())
     parser_.onCData(value);
@@ -23,6 +28,7 @@ bool Visitor::Visit(const tinyxml2::XMLText &text) {
 }
 
 bool Visitor::Visit(const tinyxml2::XMLUnknown &) {
+  if (stopped_) return false;
   parser_.onError();
   stopped_ = true;
   return false;

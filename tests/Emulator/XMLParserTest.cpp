@@ -62,6 +62,8 @@ TEST(XMLParser, DocumentsGiveTheirCallbackSequences) {
       {"unknown node stops the walk", "<a>t</a><!DOCTYPE b><c/>", false,
        {"begin a {}", "text [t]", "close a", "error"}},
       {"unknown node first", "<!DOCTYPE a><a>t</a>", false, {"error"}},
+      {"unknown node inside an element stops everything after it", "<r><a><!DOCTYPE x></a><b><!DOCTYPE y>t</b></r>",
+       false, {"begin r {}", "begin a {}", "error"}},
       // Malformed: exactly one error and nothing else.
       {"unclosed element", "<a><b></a>", false, {"error"}},
       {"duplicate attribute", "<a x='1' x='2'/>", false, {"error"}},

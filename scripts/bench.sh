@@ -5,6 +5,9 @@
 # rollback budget (share_of_frame) as a share of one frame.
 #
 #   bash scripts/bench.sh [build-dir] [extra benchmark arguments...]
+#
+# Without extra arguments each benchmark runs five times and reports the mean,
+# median and spread: on a shared machine single runs differ by up to 2x.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,6 +22,10 @@ for b in "${benches[@]}"; do
   if grep -q "^$b:" <<< "$known"; then targets+=("$b"); fi
 done
 ninja -C "$build" "${targets[@]}" > /dev/null
+
+if [ $# -eq 0 ]; then
+  set -- --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+fi
 
 for b in "${targets[@]}"; do
   exe="$(find "$build/tools/bench" -type f -name "$b" -perm -u+x | head -n 1)"

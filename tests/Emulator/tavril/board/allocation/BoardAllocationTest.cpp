@@ -105,9 +105,11 @@ TEST(CountingAllocator, CountsEveryForm) {
   void *volatile block = std::malloc(32);
   int *volatile number = new int(1);
   std::vector<int> v(10);
+  int *volatile escaped = v.data();  // an unused vector's allocation may be left out
   const int64_t n = counting_allocator::stop();
   std::free(block);
   delete number;
+  (void)escaped;
   EXPECT_EQ(n, 3);
 }
 

@@ -382,6 +382,11 @@ void tavril_write_word_decoded(uint32_t address, uint32_t value) {
   uint16_t v = static_cast<uint16_t>(value);
   const TitleHooks *hooks = tavril_title_hooks;
   if (hooks && hooks->wordWrite) v = hooks->wordWrite(a, v);
+  // The video registers take most of the word writes that get here.
+  if ((a >> 16) == 0x3C) {
+    tavril_write_video_register(a, v);
+    return;
+  }
   if (region(a) == 0x1) {
     if ((a & kWorkRamMask & ~1u) == kWorkRamSpecialWord) {
       if ((v >> 8) == 0x80 && tavril_config.modeFlag == 1) v &= 0x7FFF;

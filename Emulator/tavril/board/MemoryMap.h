@@ -106,7 +106,8 @@ TAVRIL_BUS_INLINE uint32_t tavril_read_word(uint32_t address) {
   const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const RomRegion &rom = tavril_roms.gameM68k;
   // (a | 1) < size: both bytes of the aligned word lie in the image.
-  if (a < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && (a | 1) < static_cast<uint32_t>(rom.size)) return rom.words[a >> 1];
+  if (a < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && (a | 1) < static_cast<uint32_t>(rom.size)) [[likely]]
+    return rom.words[a >> 1];
   if ((a >> 20) == TAVRIL_WORK_RAM_REGION) return tavril_work_ram[(a & TAVRIL_WORK_RAM_MASK) >> 1];
   return tavril_read_word_decoded(a);
 }

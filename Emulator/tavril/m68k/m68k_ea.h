@@ -18,14 +18,6 @@
 
 #include "Emulator/tavril/m68k/m68k.h"
 
-// The operand helpers below are a few instructions each around a bus access;
-// they are always inlined so that no handler pays a call for them.
-#if defined(__GNUC__)
-#define M68K_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define M68K_ALWAYS_INLINE inline
-#endif
-
 // Effective-address forms. Pi7/Pd7 are the byte-size (A7)+ and -(A7) forms,
 // which step A7 by 2 and have handlers of their own.
 enum class Ea : uint8_t { Dn, An, Ai, Pi, Pi7, Pd, Pd7, Di, Ix, Aw, Al, PcDi, PcIx, Imm };
@@ -94,16 +86,16 @@ constexpr int m68k_ea_time(Ea e, int size) {
 template <int Size>
 inline constexpr uint32_t m68k_size_mask = Size == 1 ? 0xFFu : Size == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 
-M68K_ALWAYS_INLINE uint32_t m68k_sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v & 0xFF))); }
-M68K_ALWAYS_INLINE uint32_t m68k_sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFF))); }
+inline uint32_t m68k_sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v & 0xFF))); }
+inline uint32_t m68k_sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFF))); }
 
 // Extension fetches at PC (PC moves before the read is issued).
-M68K_ALWAYS_INLINE uint32_t m68k_fetch_word() {
+inline uint32_t m68k_fetch_word() {
     const uint32_t a = m68k_state.pc;
     m68k_state.pc = a + 2;
     return tavril_read_word(a & m68k_state.addr_mask);
 }
-M68K_ALWAYS_INLINE uint32_t m68k_fetch_long() {
+inline uint32_t m68k_fetch_long() {
     const uint32_t a = m68k_state.pc;
     m68k_state.pc = a + 4;
     return tavril_read_long(a & m68k_state.addr_mask);
@@ -111,14 +103,14 @@ M68K_ALWAYS_INLINE uint32_t m68k_fetch_long() {
 
 // Sized bus access; the address is masked here.
 template <int Size>
-M68K_ALWAYS_INLINE uint32_t m68k_read(uint32_t address) {
+inline uint32_t m68k_read(uint32_t address) {
     address &= m68k_state.addr_mask;
     if constexpr (Size == 1) return tavril_read_byte(address);
     else if constexpr (Size == 2) return tavril_read_word(address);
     else return tavril_read_long(address);
 }
 template <int Size>
-M68K_ALWAYS_INLINE void m68k_write(uint32_t address, uint32_t value) {
+inline void m68k_write(uint32_t address, uint32_t value) {
     address &= m68k_state.addr_mask;
     if constexpr (Size == 1) tavril_write_byte(address, value);
     else if constexpr (Size == 2) tavril_write_word(address, value);
@@ -126,11 +118,11 @@ M68K_ALWAYS_INLINE void m68k_write(uint32_t address, uint32_t value) {
 }
 
 // Register numbers from the opcode.
-M68K_ALWAYS_INLINE unsigned m68k_reg_lo() { return m68k_state.ir & 7; }
-M68K_ALWAYS_INLINE unsigned m68k_reg_hi() { return (m68k_state.ir >> 9) & 7; }
+inline unsigned m68k_reg_lo() { return m68k_state.ir & 7; }
+inline unsigned m68k_reg_hi() { return (m68k_state.ir >> 9) & 7; }
 
 // base + index + d8 from a brief extension word fetched at PC.
-M68K_ALWAYS_INLINE uint32_t m68k_index_address(uint32_t base) {
+inline uint32_t m68k_index_address(uint32_t base) {
     const uint32_t ext = m68k_fetch_word();
     uint32_t index = m68k_state.regs[(ext >> 12) & 15];
     if (!(ext & 0x800)) index = m68k_sext16(index);
@@ -140,7 +132,7 @@ M68K_ALWAYS_INLINE uint32_t m68k_index_address(uint32_t base) {
 // Address of a memory form, with its extension fetches and register step.
 // r is the register field (ignored by forms that fix it).
 template <Ea M, int Size>
-M68K_ALWAYS_INLINE uint32_t m68k_ea_address(unsigned r) {
+inline uint32_t m68k_ea_address(unsigned r) {
     uint32_t* const a = m68k_state.regs + 8;
     if constexpr (M == Ea::Ai) {
         return a[r];
@@ -182,7 +174,7 @@ M68K_ALWAYS_INLINE uint32_t m68k_ea_address(unsigned r) {
 
 // Reads a source operand of the given size (zero-extended).
 template <Ea M, int Size>
-M68K_ALWAYS_INLINE uint32_t m68k_ea_read(unsigned r) {
+inline uint32_t m68k_ea_read(unsigned r) {
     if constexpr (M == Ea::Dn) {
         return m68k_state.regs[r] & m68k_size_mask<Size>;
     } else if constexpr (M == Ea::An) {
@@ -199,14 +191,14 @@ M68K_ALWAYS_INLINE uint32_t m68k_ea_read(unsigned r) {
 
 // Replaces the low Size bytes of a data register.
 template <int Size>
-M68K_ALWAYS_INLINE void m68k_write_dn(unsigned r, uint32_t v) {
+inline void m68k_write_dn(unsigned r, uint32_t v) {
     uint32_t& d = m68k_state.regs[r];
     d = (d & ~m68k_size_mask<Size>) | (v & m68k_size_mask<Size>);
 }
 
 // Writes a write-only destination (no read first).
 template <Ea M, int Size>
-M68K_ALWAYS_INLINE void m68k_ea_write(unsigned r, uint32_t v) {
+inline void m68k_ea_write(unsigned r, uint32_t v) {
     if constexpr (M == Ea::Dn) {
         m68k_write_dn<Size>(r, v);
     } else {
@@ -222,15 +214,15 @@ template <Ea M, int Size>
 struct M68kOperand {
     unsigned reg;
     uint32_t address;
-    M68K_ALWAYS_INLINE explicit M68kOperand(unsigned r) : reg(r), address(0) {
+    explicit M68kOperand(unsigned r) : reg(r), address(0) {
         if constexpr (M != Ea::Dn && M != Ea::An) address = m68k_ea_address<M, Size>(r);
     }
-    M68K_ALWAYS_INLINE uint32_t read() const {
+    uint32_t read() const {
         if constexpr (M == Ea::Dn) return m68k_state.regs[reg] & m68k_size_mask<Size>;
         else if constexpr (M == Ea::An) return m68k_state.regs[8 + reg] & m68k_size_mask<Size>;
         else return m68k_read<Size>(address);
     }
-    M68K_ALWAYS_INLINE void write(uint32_t v) const {
+    void write(uint32_t v) const {
         if constexpr (M == Ea::Dn) m68k_write_dn<Size>(reg, v);
         else if constexpr (M == Ea::An) m68k_state.regs[8 + reg] = v;
         else m68k_write<Size>(address, v);
@@ -239,7 +231,7 @@ struct M68kOperand {
 
 // N and Z of a value of the size; V and C cleared; X untouched.
 template <int Size>
-M68K_ALWAYS_INLINE void m68k_set_move_flags(uint32_t v) {
+inline void m68k_set_move_flags(uint32_t v) {
     m68k_state.flag_n = v >> (Size * 8 - 8);
     m68k_state.flag_nz = v & m68k_size_mask<Size>;
     m68k_state.flag_v = 0;
@@ -247,7 +239,7 @@ M68K_ALWAYS_INLINE void m68k_set_move_flags(uint32_t v) {
 }
 
 // Sets X, N, Z, V, C from bits 4-0 of a word (RTR, MOVE to CCR).
-M68K_ALWAYS_INLINE void m68k_set_ccr(uint32_t w) {
+inline void m68k_set_ccr(uint32_t w) {
     m68k_state.flag_x = (w & 0x10) << 4;
     m68k_state.flag_n = (w & 0x08) << 4;
     m68k_state.flag_nz = (w & 0x04) ? 0 : 1;
@@ -257,7 +249,7 @@ M68K_ALWAYS_INLINE void m68k_set_ccr(uint32_t w) {
 
 // The sixteen condition tests (bits 8-11 of Bcc, DBcc, Scc).
 template <int CC>
-M68K_ALWAYS_INLINE bool m68k_cond() {
+inline bool m68k_cond() {
     const Cpu68kState& s = m68k_state;
     if constexpr (CC == 0) return true;
     else if constexpr (CC == 1) return false;

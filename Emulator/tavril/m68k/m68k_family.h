@@ -55,18 +55,18 @@ template <int Size> constexpr uint16_t size_bits() { return Size == 1 ? 0x00 : S
 // Effective-address time of a form for a byte/word (false) or long operand.
 constexpr int ea_cycles(Ea form, bool long_size) { return m68k_ea_time(form, long_size ? 4 : 2); }
 
-M68K_ALWAYS_INLINE uint32_t& dreg(unsigned n) { return m68k_state.regs[n]; }
-M68K_ALWAYS_INLINE uint32_t& areg(unsigned n) { return m68k_state.regs[8 + n]; }
+inline uint32_t& dreg(unsigned n) { return m68k_state.regs[n]; }
+inline uint32_t& areg(unsigned n) { return m68k_state.regs[8 + n]; }
 
 // Pre-decrement and post-increment of the register-pair forms (ADDX, SUBX,
 // CMPM, ABCD, SBCD); a byte step on A7 is 2.
-template <int S, bool A7> M68K_ALWAYS_INLINE uint32_t predec(unsigned n) {
+template <int S, bool A7> inline uint32_t predec(unsigned n) {
     uint32_t& an = areg(A7 ? 7 : n);
     an -= (S == 1 && A7) ? 2 : S;
     return an;
 }
 
-template <int S, bool A7> M68K_ALWAYS_INLINE uint32_t postinc(unsigned n) {
+template <int S, bool A7> inline uint32_t postinc(unsigned n) {
     uint32_t& an = areg(A7 ? 7 : n);
     const uint32_t a = an;
     an = a + ((S == 1 && A7) ? 2 : S);
@@ -74,18 +74,18 @@ template <int S, bool A7> M68K_ALWAYS_INLINE uint32_t postinc(unsigned n) {
 }
 
 // An operand of a form, with the register from bits 0-2.
-template <Ea F, int Size> M68K_ALWAYS_INLINE uint32_t read_source() { return m68k_ea_read<F, Size>(m68k_reg_lo()); }
-template <Ea F, int Size> M68K_ALWAYS_INLINE uint32_t address_of() { return m68k_ea_address<F, Size>(m68k_reg_lo()); }
-template <int Size> M68K_ALWAYS_INLINE uint32_t fetch_imm() { return m68k_ea_read<Ea::Imm, Size>(0); }
+template <Ea F, int Size> inline uint32_t read_source() { return m68k_ea_read<F, Size>(m68k_reg_lo()); }
+template <Ea F, int Size> inline uint32_t address_of() { return m68k_ea_address<F, Size>(m68k_reg_lo()); }
+template <int Size> inline uint32_t fetch_imm() { return m68k_ea_read<Ea::Imm, Size>(0); }
 
 // Flag words of an integer result.
-M68K_ALWAYS_INLINE void store_nzvc(uint32_t n, uint32_t nz, uint32_t v, uint32_t c) {
+inline void store_nzvc(uint32_t n, uint32_t nz, uint32_t v, uint32_t c) {
     m68k_state.flag_n = n;
     m68k_state.flag_nz = nz;
     m68k_state.flag_v = v;
     m68k_state.flag_c = c;
 }
 
-M68K_ALWAYS_INLINE uint32_t x_bit() { return (m68k_state.flag_x >> 8) & 1; }
+inline uint32_t x_bit() { return (m68k_state.flag_x >> 8) & 1; }
 
 }  // namespace m68k_family

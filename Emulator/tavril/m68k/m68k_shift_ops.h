@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "Emulator/tavril/m68k/m68k_ea.h"
 #include "Emulator/tavril/m68k/m68k_shift_masks.h"
 
 namespace m68k_shift_ops {
@@ -21,7 +20,7 @@ struct ShiftResult {
     bool x_changed;   // X receives c
 };
 
-template <int Size> M68K_ALWAYS_INLINE uint32_t top_mask(uint32_t n) {
+template <int Size> inline uint32_t top_mask(uint32_t n) {
     if constexpr (Size == 1) return m68k_shift_mask8[n];
     else if constexpr (Size == 2) return m68k_shift_mask16[n];
     else return m68k_shift_mask32[n];
@@ -30,7 +29,7 @@ template <int Size> M68K_ALWAYS_INLINE uint32_t top_mask(uint32_t n) {
 // Shifts or rotates operand (zero-extended, of Size bytes) by count (0-63);
 // x is the extend bit (0 or 1).
 template <int K, bool Left, int Size>
-M68K_ALWAYS_INLINE ShiftResult shift(uint32_t operand, uint32_t count, uint32_t x) {
+inline ShiftResult shift(uint32_t operand, uint32_t count, uint32_t x) {
     constexpr uint32_t w = Size * 8;
     constexpr uint32_t m = Size == 4 ? 0xFFFFFFFFu : (1u << w) - 1;
     const uint32_t v = operand & m;

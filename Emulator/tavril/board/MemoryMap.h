@@ -113,7 +113,7 @@ inline uint32_t tavril_read_long(uint32_t address) {
   const RomRegion &rom = tavril_roms.gameM68k;
   // Both words in the image and in the fixed megabyte (the last word of the
   // megabyte is followed by the bank window).
-  if (e < static_cast<uint32_t>(TAVRIL_BANK_SIZE) - 2 && e + 3 < static_cast<uint32_t>(rom.size))
+  if (e < static_cast<uint32_t>(TAVRIL_BANK_SIZE) - 2 && e + 3 < static_cast<uint32_t>(rom.size)) [[likely]]
     return static_cast<uint32_t>(rom.words[e >> 1]) << 16 | rom.words[(e >> 1) + 1];
   if ((a >> 20) == TAVRIL_WORK_RAM_REGION) {
     const uint32_t o = e & TAVRIL_WORK_RAM_MASK;

@@ -382,8 +382,8 @@ void tavril_write_word_decoded(uint32_t address, uint32_t value) {
   uint16_t v = static_cast<uint16_t>(value);
   const TitleHooks *hooks = tavril_title_hooks;
   if (hooks && hooks->wordWrite) v = hooks->wordWrite(a, v);
-  // The video registers take most of the word writes that get here.
-  if ((a >> 16) == 0x3C) {
+  // The video registers take most of the word writes.
+  if ((a >> 16) == TAVRIL_VIDEO_REGISTERS) {
     tavril_write_video_register(a, v);
     return;
   }

@@ -10,6 +10,7 @@
 #include "Emulator/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
+#include "Emulator/tavril/video/VideoController.h"
 
 // Bus state saved with the machine.
 struct BusState {
@@ -86,6 +87,7 @@ constexpr uint32_t TAVRIL_ADDRESS_MASK = 0x00FFFFFF;
 constexpr uint32_t TAVRIL_WORK_RAM_MASK = 0xFFFF;
 constexpr uint32_t TAVRIL_WORK_RAM_REGION = 0x1;      // address bits 20-23 of work RAM (and its mirrors)
 constexpr uint32_t TAVRIL_WORK_RAM_SPECIAL_WORD = 0xFD82;  // a word that word writes filter
+constexpr uint32_t TAVRIL_VIDEO_REGISTERS = 0x3C;         // address bits 16-23 of the video registers
 
 inline uint32_t tavril_read_byte(uint32_t address) {
   const uint32_t a = address & TAVRIL_ADDRESS_MASK;
@@ -135,11 +137,17 @@ inline void tavril_write_byte(uint32_t address, uint32_t value) {
 inline void tavril_write_word(uint32_t address, uint32_t value) {
   const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const TitleHooks *hooks = tavril_title_hooks;
-  // Work RAM without a title hook on word writes, away from the filtered word.
-  if ((a >> 20) == TAVRIL_WORK_RAM_REGION && !(hooks && hooks->wordWrite) &&
-      (a & TAVRIL_WORK_RAM_MASK & ~1u) != TAVRIL_WORK_RAM_SPECIAL_WORD) {
-    tavril_work_ram[(a & TAVRIL_WORK_RAM_MASK) >> 1] = static_cast<uint16_t>(value);
-    return;
+  if (!(hooks && hooks->wordWrite)) {
+    // Without a title hook on word writes: work RAM away from the filtered
+    // word, and the video registers (the way into video RAM).
+    if ((a >> 20) == TAVRIL_WORK_RAM_REGION && (a & TAVRIL_WORK_RAM_MASK & ~1u) != TAVRIL_WORK_RAM_SPECIAL_WORD) {
+      tavril_work_ram[(a & TAVRIL_WORK_RAM_MASK) >> 1] = static_cast<uint16_t>(value);
+      return;
+    }
+    if ((a >> 16) == TAVRIL_VIDEO_REGISTERS) {
+      tavril_write_video_register(a, value & 0xFFFF);
+      return;
+    }
   }
   tavril_write_word_decoded(a, value);
 }

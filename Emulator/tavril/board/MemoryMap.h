@@ -44,12 +44,17 @@ constexpr uint32_t TAVRIL_UNMAPPED_LONG = 0xFF00FF00;
 // so that they compile into the core's handlers; every other access goes to
 // the decode of the whole map (the _decoded functions, which take a 24-bit
 // address and give the same results for every address).
-inline uint32_t tavril_read_byte(uint32_t address);
-inline uint32_t tavril_read_word(uint32_t address);
-inline uint32_t tavril_read_long(uint32_t address);
-inline void tavril_write_byte(uint32_t address, uint32_t value);
-inline void tavril_write_word(uint32_t address, uint32_t value);
-inline void tavril_write_long(uint32_t address, uint32_t value);
+#if defined(__GNUC__)
+#define TAVRIL_BUS_INLINE inline __attribute__((always_inline))
+#else
+#define TAVRIL_BUS_INLINE inline
+#endif
+TAVRIL_BUS_INLINE uint32_t tavril_read_byte(uint32_t address);
+TAVRIL_BUS_INLINE uint32_t tavril_read_word(uint32_t address);
+TAVRIL_BUS_INLINE uint32_t tavril_read_long(uint32_t address);
+TAVRIL_BUS_INLINE void tavril_write_byte(uint32_t address, uint32_t value);
+TAVRIL_BUS_INLINE void tavril_write_word(uint32_t address, uint32_t value);
+TAVRIL_BUS_INLINE void tavril_write_long(uint32_t address, uint32_t value);
 
 uint32_t tavril_read_byte_decoded(uint32_t address);
 uint32_t tavril_read_word_decoded(uint32_t address);
@@ -89,7 +94,7 @@ constexpr uint32_t TAVRIL_WORK_RAM_REGION = 0x1;      // address bits 20-23 of w
 constexpr uint32_t TAVRIL_WORK_RAM_SPECIAL_WORD = 0xFD82;  // a word that word writes filter
 constexpr uint32_t TAVRIL_VIDEO_REGISTERS = 0x3C;         // address bits 16-23 of the video registers
 
-inline uint32_t tavril_read_byte(uint32_t address) {
+TAVRIL_BUS_INLINE uint32_t tavril_read_byte(uint32_t address) {
   const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const RomRegion &rom = tavril_roms.gameM68k;
   // The fixed program ROM megabyte, where the image holds the byte.
@@ -99,7 +104,7 @@ inline uint32_t tavril_read_byte(uint32_t address) {
   return tavril_read_byte_decoded(a);
 }
 
-inline uint32_t tavril_read_word(uint32_t address) {
+TAVRIL_BUS_INLINE uint32_t tavril_read_word(uint32_t address) {
   const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const RomRegion &rom = tavril_roms.gameM68k;
   // (a | 1) < size: both bytes of the aligned word lie in the image.
@@ -109,7 +114,7 @@ inline uint32_t tavril_read_word(uint32_t address) {
   return tavril_read_word_decoded(a);
 }
 
-inline uint32_t tavril_read_long(uint32_t address) {
+TAVRIL_BUS_INLINE uint32_t tavril_read_long(uint32_t address) {
   const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const uint32_t e = a & ~1u;
   const RomRegion &rom = tavril_roms.gameM68k;
@@ -125,7 +130,7 @@ inline uint32_t tavril_read_long(uint32_t address) {
   return tavril_read_long_decoded(a);
 }
 
-inline void tavril_write_byte(uint32_t address, uint32_t value) {
+TAVRIL_BUS_INLINE void tavril_write_byte(uint32_t address, uint32_t value) {
   const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   if ((a >> 20) == TAVRIL_WORK_RAM_REGION) {
     reinterpret_cast<uint8_t *>(tavril_work_ram)[(a & TAVRIL_WORK_RAM_MASK) ^ 1] = static_cast<uint8_t>(value);
@@ -134,7 +139,7 @@ inline void tavril_write_byte(uint32_t address, uint32_t value) {
   tavril_write_byte_decoded(a, value);
 }
 
-inline void tavril_write_word(uint32_t address, uint32_t value) {
+TAVRIL_BUS_INLINE void tavril_write_word(uint32_t address, uint32_t value) {
   const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const TitleHooks *hooks = tavril_title_hooks;
   if (!(hooks && hooks->wordWrite)) {
@@ -152,7 +157,7 @@ inline void tavril_write_word(uint32_t address, uint32_t value) {
   tavril_write_word_decoded(a, value);
 }
 
-inline void tavril_write_long(uint32_t address, uint32_t value) {
+TAVRIL_BUS_INLINE void tavril_write_long(uint32_t address, uint32_t value) {
   const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   if ((a >> 20) == TAVRIL_WORK_RAM_REGION) {
     const uint32_t o = a & TAVRIL_WORK_RAM_MASK & ~1u;

@@ -40,10 +40,12 @@ constexpr uint32_t TAVRIL_UNMAPPED_LONG = 0xFF00FF00;
 // address as given.
 //
 // They are defined inline below: the cases the 68000 meets most (the fixed
-// program ROM megabyte and work RAM) are decided there with the fewest tests,
-// so that they compile into the core's handlers; every other access goes to
-// the decode of the whole map (the _decoded functions, which take a 24-bit
-// address and give the same results for every address).
+// program ROM megabyte, work RAM, word writes to the video registers) are
+// decided there with the fewest tests, so that they compile into the core's
+// handlers; every other access goes to the decode of the whole map (the
+// _decoded functions, which take a 24-bit address and give the same results
+// for every address). The compiler is asked to inline them everywhere: left
+// to itself it calls them out of line from the larger handler files.
 #if defined(__GNUC__)
 #define TAVRIL_BUS_INLINE inline __attribute__((always_inline))
 #else

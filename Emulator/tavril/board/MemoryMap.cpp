@@ -25,7 +25,7 @@ constexpr uint32_t kWindowMask = 0xFFFFF;  // one megabyte
 constexpr uint32_t kBankRegister = 0x2FFFF0;
 constexpr uint32_t kWatchdogAddress = 0x300001;
 constexpr uint32_t kSoundCommandAddress = 0x320000;
-constexpr uint32_t kWorkRamSpecialWord = 0xFD82;
+constexpr uint32_t kWorkRamSpecialWord = TAVRIL_WORK_RAM_SPECIAL_WORD;
 constexpr int32_t kSoundCommandCycles = 300;
 
 inline uint32_t region(uint32_t a) { return (a >> 20) & 0xF; }
@@ -52,7 +52,7 @@ inline uint32_t bankedOffset(uint32_t a) {
 inline bool biosDecoded(uint32_t a) { return subRegion(a) <= 1; }
 
 // Word write after the title's hook: the decode shared by word and long writes.
-void writeWordDecoded(uint32_t a, uint32_t value);
+void writeWordAfterHook(uint32_t a, uint32_t value);
 
 }  // namespace
 
@@ -207,13 +207,13 @@ void tavril_write_backup_word(uint32_t address, uint32_t value) {
 void tavril_write_backup_long(uint32_t address, uint32_t value) {
   const uint32_t a = address & kAddressMask & ~1u;
   tavril_write_backup_word(a, value >> 16);
-  writeWordDecoded(a + 2, value & 0xFFFF);
+  writeWordAfterHook(a + 2, value & 0xFFFF);
 }
 
 // ---------------------------------------------------------------------------
-// The six bus functions.
+// The decode of the whole map, behind the bus functions' inline paths.
 
-uint32_t tavril_read_byte(uint32_t address) {
+uint32_t tavril_read_byte_decoded(uint32_t address) {
   const uint32_t a = address & kAddressMask;
   switch (region(a)) {
     case 0x0: return romByte(tavril_roms.gameM68k, a);
@@ -241,7 +241,7 @@ uint32_t tavril_read_byte(uint32_t address) {
   }
 }
 
-uint32_t tavril_read_word(uint32_t address) {
+uint32_t tavril_read_word_decoded(uint32_t address) {
   const uint32_t a = address & kAddressMask;
   switch (region(a)) {
     case 0x0: return romWord(tavril_roms.gameM68k, a);
@@ -278,7 +278,7 @@ inline uint32_t romLong(const RomRegion &rom, uint32_t o, uint32_t a) {
 
 }  // namespace
 
-uint32_t tavril_read_long(uint32_t address) {
+uint32_t tavril_read_long_decoded(uint32_t address) {
   const uint32_t raw = address & kAddressMask;
   const uint32_t a = raw & ~1u;
   switch (region(a)) {
@@ -310,7 +310,7 @@ uint32_t tavril_read_long(uint32_t address) {
   }
 }
 
-void tavril_write_byte(uint32_t address, uint32_t value) {
+void tavril_write_byte_decoded(uint32_t address, uint32_t value) {
   const uint32_t a = address & kAddressMask;
   const uint8_t v = static_cast<uint8_t>(value);
   switch (region(a)) {
@@ -346,7 +346,7 @@ void tavril_write_byte(uint32_t address, uint32_t value) {
 
 namespace {
 
-void writeWordDecoded(uint32_t a, uint32_t value) {
+void writeWordAfterHook(uint32_t a, uint32_t value) {
   a &= kAddressMask;
   const uint16_t v = static_cast<uint16_t>(value);
   switch (region(a)) {
@@ -377,11 +377,16 @@ void writeWordDecoded(uint32_t a, uint32_t value) {
 
 }  // namespace
 
-void tavril_write_word(uint32_t address, uint32_t value) {
+void tavril_write_word_decoded(uint32_t address, uint32_t value) {
   const uint32_t a = address & kAddressMask;
   uint16_t v = static_cast<uint16_t>(value);
   const TitleHooks *hooks = tavril_title_hooks;
   if (hooks && hooks->wordWrite) v = hooks->wordWrite(a, v);
+  // The video registers take most of the word writes.
+  if ((a >> 16) == TAVRIL_VIDEO_REGISTERS) {
+    tavril_write_video_register(a, v);
+    return;
+  }
   if (region(a) == 0x1) {
     if ((a & kWorkRamMask & ~1u) == kWorkRamSpecialWord) {
       if ((v >> 8) == 0x80 && tavril_config.modeFlag == 1) v &= 0x7FFF;
@@ -390,10 +395,10 @@ void tavril_write_word(uint32_t address, uint32_t value) {
     tavril_work_ram[(a & kWorkRamMask) >> 1] = v;
     return;
   }
-  writeWordDecoded(a, v);
+  writeWordAfterHook(a, v);
 }
 
-void tavril_write_long(uint32_t address, uint32_t value) {
+void tavril_write_long_decoded(uint32_t address, uint32_t value) {
   const uint32_t raw = address & kAddressMask;
   const uint32_t a = raw & ~1u;
   switch (region(a)) {
@@ -404,8 +409,8 @@ void tavril_write_long(uint32_t address, uint32_t value) {
       return;
     }
     case 0x2:
-      writeWordDecoded(a, value >> 16);
-      writeWordDecoded(a + 2, value & 0xFFFF);
+      writeWordAfterHook(a, value >> 16);
+      writeWordAfterHook(a + 2, value & 0xFFFF);
       return;
     case 0x3:
       switch (subRegion(a)) {

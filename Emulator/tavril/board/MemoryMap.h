@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/Machine.h"
+#include "Emulator/tavril/board/RomSet.h"
+#include "Emulator/tavril/video/VideoController.h"
+
 // Bus state saved with the machine.
 struct BusState {
   uint8_t savedCartVectors[128];  // the program ROM's own first 128 bytes
@@ -33,12 +38,32 @@ constexpr uint32_t TAVRIL_UNMAPPED_LONG = 0xFF00FF00;
 // long access at an odd address of a memory (ROM, RAM, palette) reaches the
 // aligned word that holds that byte; ports, registers and latches decode the
 // address as given.
-uint32_t tavril_read_byte(uint32_t address);
-uint32_t tavril_read_word(uint32_t address);
-uint32_t tavril_read_long(uint32_t address);
-void tavril_write_byte(uint32_t address, uint32_t value);
-void tavril_write_word(uint32_t address, uint32_t value);
-void tavril_write_long(uint32_t address, uint32_t value);
+//
+// They are defined inline below: the cases the 68000 meets most (the fixed
+// program ROM megabyte, work RAM, word writes to the video registers) are
+// decided there with the fewest tests, so that they compile into the core's
+// handlers; every other access goes to the decode of the whole map (the
+// _decoded functions, which take a 24-bit address and give the same results
+// for every address). The compiler is asked to inline them everywhere: left
+// to itself it calls them out of line from the larger handler files.
+#if defined(__GNUC__)
+#define TAVRIL_BUS_INLINE inline __attribute__((always_inline))
+#else
+#define TAVRIL_BUS_INLINE inline
+#endif
+TAVRIL_BUS_INLINE uint32_t tavril_read_byte(uint32_t address);
+TAVRIL_BUS_INLINE uint32_t tavril_read_word(uint32_t address);
+TAVRIL_BUS_INLINE uint32_t tavril_read_long(uint32_t address);
+TAVRIL_BUS_INLINE void tavril_write_byte(uint32_t address, uint32_t value);
+TAVRIL_BUS_INLINE void tavril_write_word(uint32_t address, uint32_t value);
+TAVRIL_BUS_INLINE void tavril_write_long(uint32_t address, uint32_t value);
+
+uint32_t tavril_read_byte_decoded(uint32_t address);
+uint32_t tavril_read_word_decoded(uint32_t address);
+uint32_t tavril_read_long_decoded(uint32_t address);
+void tavril_write_byte_decoded(uint32_t address, uint32_t value);
+void tavril_write_word_decoded(uint32_t address, uint32_t value);
+void tavril_write_long_decoded(uint32_t address, uint32_t value);
 
 // Handlers of the port and latch regions.
 uint32_t tavril_read_input_port(uint32_t address);  // 0x30xxxx byte reads
@@ -61,3 +86,86 @@ void tavril_apply_vector_source(int32_t source);
 // Machine reset's share of the bus: latches cleared, backup RAM unlocked,
 // bank offset 1 MB when the program ROM is larger than 1 MB.
 void tavril_bus_reset();
+
+// ---------------------------------------------------------------------------
+// The bus functions' inline paths.
+
+constexpr uint32_t TAVRIL_ADDRESS_MASK = 0x00FFFFFF;
+constexpr uint32_t TAVRIL_WORK_RAM_MASK = 0xFFFF;
+constexpr uint32_t TAVRIL_WORK_RAM_REGION = 0x1;      // address bits 20-23 of work RAM (and its mirrors)
+constexpr uint32_t TAVRIL_WORK_RAM_SPECIAL_WORD = 0xFD82;  // a word that word writes filter
+constexpr uint32_t TAVRIL_VIDEO_REGISTERS = 0x3C;         // address bits 16-23 of the video registers
+
+TAVRIL_BUS_INLINE uint32_t tavril_read_byte(uint32_t address) {
+  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
+  const RomRegion &rom = tavril_roms.gameM68k;
+  // The fixed program ROM megabyte, where the image holds the byte.
+  if (a < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && (a ^ 1) < static_cast<uint32_t>(rom.size)) return rom.data[a ^ 1];
+  if ((a >> 20) == TAVRIL_WORK_RAM_REGION)
+    return reinterpret_cast<const uint8_t *>(tavril_work_ram)[(a & TAVRIL_WORK_RAM_MASK) ^ 1];
+  return tavril_read_byte_decoded(a);
+}
+
+TAVRIL_BUS_INLINE uint32_t tavril_read_word(uint32_t address) {
+  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
+  const RomRegion &rom = tavril_roms.gameM68k;
+  // (a | 1) < size: both bytes of the aligned word lie in the image.
+  if (a < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && (a | 1) < static_cast<uint32_t>(rom.size)) [[likely]]
+    return rom.words[a >> 1];
+  if ((a >> 20) == TAVRIL_WORK_RAM_REGION) return tavril_work_ram[(a & TAVRIL_WORK_RAM_MASK) >> 1];
+  return tavril_read_word_decoded(a);
+}
+
+TAVRIL_BUS_INLINE uint32_t tavril_read_long(uint32_t address) {
+  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
+  const uint32_t e = a & ~1u;
+  const RomRegion &rom = tavril_roms.gameM68k;
+  // Both words in the image and in the fixed megabyte (the last word of the
+  // megabyte is followed by the bank window).
+  if (e < static_cast<uint32_t>(TAVRIL_BANK_SIZE) - 2 && e + 3 < static_cast<uint32_t>(rom.size)) [[likely]]
+    return static_cast<uint32_t>(rom.words[e >> 1]) << 16 | rom.words[(e >> 1) + 1];
+  if ((a >> 20) == TAVRIL_WORK_RAM_REGION) {
+    const uint32_t o = e & TAVRIL_WORK_RAM_MASK;
+    // The second word of a long at the last word is the mirror's first.
+    return static_cast<uint32_t>(tavril_work_ram[o >> 1]) << 16 | tavril_work_ram[((o + 2) & TAVRIL_WORK_RAM_MASK) >> 1];
+  }
+  return tavril_read_long_decoded(a);
+}
+
+TAVRIL_BUS_INLINE void tavril_write_byte(uint32_t address, uint32_t value) {
+  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
+  if ((a >> 20) == TAVRIL_WORK_RAM_REGION) {
+    reinterpret_cast<uint8_t *>(tavril_work_ram)[(a & TAVRIL_WORK_RAM_MASK) ^ 1] = static_cast<uint8_t>(value);
+    return;
+  }
+  tavril_write_byte_decoded(a, value);
+}
+
+TAVRIL_BUS_INLINE void tavril_write_word(uint32_t address, uint32_t value) {
+  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
+  const TitleHooks *hooks = tavril_title_hooks;
+  if (!(hooks && hooks->wordWrite)) {
+    // Without a title hook on word writes: work RAM away from the filtered
+    // word, and the video registers (the way into video RAM).
+    if ((a >> 20) == TAVRIL_WORK_RAM_REGION && (a & TAVRIL_WORK_RAM_MASK & ~1u) != TAVRIL_WORK_RAM_SPECIAL_WORD) {
+      tavril_work_ram[(a & TAVRIL_WORK_RAM_MASK) >> 1] = static_cast<uint16_t>(value);
+      return;
+    }
+    if ((a >> 16) == TAVRIL_VIDEO_REGISTERS) {
+      tavril_write_video_register(a, value & 0xFFFF);
+      return;
+    }
+  }
+  tavril_write_word_decoded(a, value);
+}
+
+TAVRIL_BUS_INLINE void tavril_write_long(uint32_t address, uint32_t value) {
+  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
+  if ((a >> 20) == TAVRIL_WORK_RAM_REGION) {
+    const uint32_t o = a & TAVRIL_WORK_RAM_MASK & ~1u;
+    tavril_work_ram[o >> 1] = static_cast<uint16_t>(value >> 16);
+    tavril_work_ram[((o + 2) & TAVRIL_WORK_RAM_MASK) >> 1] = static_cast<uint16_t>(value);
+    return;
+  }
+  tavril_write_long_decoded(a, value);
+}

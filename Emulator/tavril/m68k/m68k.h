@@ -110,9 +110,17 @@ uint32_t m68k_read_word_indexed();
 // The six bus functions, defined by the board (or a test memory). Addresses
 // arrive ANDed with addr_mask; reads return the value zero-extended; byte and
 // word writes use only the low 8 or 16 bits of the value.
+//
+// The board's build of the core (TAVRIL_M68K_BOARD_BUS) sees the board's own
+// inline definitions, so that the common accesses compile into the handlers;
+// any other build calls them as plain functions.
+#if defined(TAVRIL_M68K_BOARD_BUS)
+#include "Emulator/tavril/board/MemoryMap.h"
+#else
 uint32_t tavril_read_byte(uint32_t address);
 uint32_t tavril_read_word(uint32_t address);
 uint32_t tavril_read_long(uint32_t address);
 void tavril_write_byte(uint32_t address, uint32_t value);
 void tavril_write_word(uint32_t address, uint32_t value);
 void tavril_write_long(uint32_t address, uint32_t value);
+#endif

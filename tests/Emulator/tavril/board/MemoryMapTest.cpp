@@ -477,6 +477,31 @@ TEST_F(MemoryMapTest, VideoPortsByteWritesOnlyAtEvenAddresses) {
   EXPECT_EQ(tavril_video.vramAddress, 0x101);
 }
 
+// Word writes reach the video registers by one path without a title hook and
+// by the decode with one; both must store the same word (the hook's word).
+TEST_F(MemoryMapTest, VideoRegisterWordWritesWithAndWithoutTheHook) {
+  tavril_title_hooks = nullptr;
+  tavril_write_word(0x3C0004, 1);
+  tavril_write_word(0x3C0000, 0x0010);
+  tavril_write_word(0xFF3C0002, 0x1234);  // bits 24-31 ignored
+  tavril_write_word(0x3C1232, 0x5678);    // the registers repeat through 0x3CFFFF
+  tavril_write_word(0x3C0003, 0x9999);    // odd: no register
+  EXPECT_EQ(tavril_vram[0x10], 0x1234);
+  EXPECT_EQ(tavril_vram[0x11], 0x5678);
+  EXPECT_EQ(tavril_video.vramAddress, 0x12);
+
+  TitleHooks hooks{};
+  tavril_title_hooks = &hooks;  // a table without a word hook
+  tavril_write_word(0x3C0002, 0x2222);
+  EXPECT_EQ(tavril_vram[0x12], 0x2222);
+
+  hooks.wordWrite = flipWord;
+  tavril_write_word(0x3C0000, 0xFFDF);  // address 0x0020
+  tavril_write_word(0x3C0002, 0xEDCB);
+  EXPECT_EQ(tavril_vram[0x20], 0x1234);
+  tavril_title_hooks = nullptr;
+}
+
 TEST_F(MemoryMapTest, PaletteThroughTheBus) {
   tavril_write_word(0x400002, 0x7FFF);
   EXPECT_EQ(tavril_current_palette_rgb[1], 0xFFDF);

@@ -53,7 +53,7 @@ constexpr std::array<uint32_t, 256> kPairMask = makePairMasks();
 
 // A tile decoded in one palette: the colour of each of its 64 pixels (row by
 // row) and 0xFFFF where the pixel is opaque, 0 where it is transparent.
-struct DecodedTile {
+struct alignas(16) DecodedTile {
   uint16_t colour[64];
   uint16_t opaque[64];
 };
@@ -62,34 +62,51 @@ struct DecodedTile {
 // the same few characters in the same few palettes, so each (tile, palette)
 // is decoded once per drawing and then only blended into the buffer. Nothing
 // is kept from one drawing to the next: the colours are taken as they are
-// when a palette is first used in a drawing (nothing the layer calls writes
-// palette memory), the tile data as it is when the tile is first drawn.
+// when a palette is first used in a drawing (the fix-tile hook only answers,
+// it writes no palette memory), the tile data as it is when the tile is first
+// drawn.
 class DecodedTiles {
  public:
   void clear() {
     std::fill(std::begin(key_), std::end(key_), kNoKey);
+    used_ = 0;
     pairsFilled_ = 0;
   }
 
   const DecodedTile &get(uint32_t tile, int palette, const uint8_t *data, const uint16_t *colours) {
+    // Open addressing: the index is never more than half full, so a search
+    // always ends at the key or at a free entry.
     const uint32_t key = tile << 4 | uint32_t(palette);
-    const uint32_t slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
-    DecodedTile &d = tiles_[slot];
-    if (key_[slot] != key) {
-      key_[slot] = key;
-      const uint32_t *pairs = pairsOf(palette, colours);
-      for (int i = 0; i < 32; ++i) {
-        const uint8_t b = data[i];
-        std::memcpy(&d.colour[2 * i], &pairs[b], 4);
-        std::memcpy(&d.opaque[2 * i], &kPairMask[b], 4);
-      }
+    uint32_t i = (key * 0x9E3779B1u) >> (32 - kIndexBits);
+    for (; key_[i] != key; i = (i + 1) & (kIndexSize - 1)) {
+      if (key_[i] == kNoKey) return decode(i, key, data, pairsOf(palette, colours));
     }
-    return d;
+    return tiles_[slot_[i]];
   }
 
  private:
-  static constexpr int kSlotBits = 8;
-  static constexpr uint32_t kNoKey = ~0u;  // keys are below 2^20
+  static constexpr int kTiles = 256;
+  static constexpr int kIndexBits = 9;
+  static constexpr uint32_t kIndexSize = 1u << kIndexBits;
+  static_assert(kIndexSize >= 2 * kTiles);
+  static constexpr uint32_t kNoKey = ~0u;  // tile numbers are below 4 x 4096, keys below 2^18
+
+  // The first use of a key in this drawing, found free at index entry i. Once
+  // every slot is taken, further tiles are decoded for the one cell only.
+  const DecodedTile &decode(uint32_t i, uint32_t key, const uint8_t *data, const uint32_t *pairs) {
+    DecodedTile *d = &single_;
+    if (used_ < kTiles) {
+      key_[i] = key;
+      slot_[i] = uint8_t(used_);
+      d = &tiles_[used_++];
+    }
+    for (int k = 0; k < 32; ++k) {
+      const uint8_t b = data[k];
+      std::memcpy(&d->colour[2 * k], &pairs[b], 4);
+      std::memcpy(&d->opaque[2 * k], &kPairMask[b], 4);
+    }
+    return *d;
+  }
 
   // The colours of the 256 pixel pairs (byte values) of a palette.
   const uint32_t *pairsOf(int palette, const uint16_t *colours) {
@@ -106,8 +123,11 @@ class DecodedTiles {
     return out;
   }
 
-  uint32_t key_[1 << kSlotBits];
-  DecodedTile tiles_[1 << kSlotBits];
+  uint32_t key_[kIndexSize];
+  uint8_t slot_[kIndexSize];
+  int used_ = 0;
+  DecodedTile tiles_[kTiles];
+  DecodedTile single_;
   uint32_t pairs_[16][256];
   uint32_t pairsFilled_ = 0;
 };

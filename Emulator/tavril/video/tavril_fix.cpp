@@ -67,8 +67,11 @@ struct alignas(16) DecodedTile {
 // drawn.
 class DecodedTiles {
  public:
+  DecodedTiles() { std::fill(std::begin(key_), std::end(key_), kNoKey); }
+
+  // Frees the index entries the last drawing filled.
   void clear() {
-    std::fill(std::begin(key_), std::end(key_), kNoKey);
+    for (int k = 0; k < used_; ++k) key_[filled_[k]] = kNoKey;
     used_ = 0;
     pairsFilled_ = 0;
   }
@@ -93,11 +96,13 @@ class DecodedTiles {
 
   // The first use of a key in this drawing, found free at index entry i. Once
   // every slot is taken, further tiles are decoded for the one cell only.
-  const DecodedTile &decode(uint32_t i, uint32_t key, const uint8_t *data, const uint32_t *pairs) {
+  // Out of line, so that the loop over the map stays small.
+  [[gnu::noinline]] const DecodedTile &decode(uint32_t i, uint32_t key, const uint8_t *data, const uint32_t *pairs) {
     DecodedTile *d = &single_;
     if (used_ < kTiles) {
       key_[i] = key;
       slot_[i] = uint8_t(used_);
+      filled_[used_] = uint16_t(i);
       d = &tiles_[used_++];
     }
     for (int k = 0; k < 32; ++k) {
@@ -125,6 +130,7 @@ class DecodedTiles {
 
   uint32_t key_[kIndexSize];
   uint8_t slot_[kIndexSize];
+  uint16_t filled_[kTiles];  // the index entry of each slot
   int used_ = 0;
   DecodedTile tiles_[kTiles];
   DecodedTile single_;

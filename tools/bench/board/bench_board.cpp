@@ -98,6 +98,34 @@ void BM_FixLayerFullPage(benchmark::State &state) {
 }
 BENCHMARK(BM_FixLayerFullPage)->Unit(benchmark::kMicrosecond);
 
+// The page above lies in bank 3 x 4096 and beyond the scene's 4096 tiles, so it
+// draws nothing; these pages are drawn. A marker word selects bank 3 for every
+// row, which adds nothing to the tile numbers.
+void drawnFixPage(bool text) {
+  setUpScene(0, 0, 1);
+  tavril_vram[0x7500] = 0x0200;
+  tavril_vram[0x7580] = 0xFF03;
+  for (int c = 0; c < 40; ++c)
+    for (int r = 0; r < 32; ++r) {
+      // Text: 40 characters in 4 palettes; otherwise a different tile in every cell.
+      const int tile = text ? 0x30 + (c * 7 + r * 3) % 40 : c * 32 + r;
+      const int palette = text ? 1 + r % 4 : (c + r) % 16;
+      tavril_vram[0x7000 + 32 * c + r] = uint16_t(palette << 12 | tile);
+    }
+}
+
+void BM_FixLayerTextPage(benchmark::State &state) {
+  drawnFixPage(true);
+  for (auto _ : state) tavril_render_fix_layer();
+}
+BENCHMARK(BM_FixLayerTextPage)->Unit(benchmark::kMicrosecond);
+
+void BM_FixLayerDistinctTiles(benchmark::State &state) {
+  drawnFixPage(false);
+  for (auto _ : state) tavril_render_fix_layer();
+}
+BENCHMARK(BM_FixLayerDistinctTiles)->Unit(benchmark::kMicrosecond);
+
 void BM_DemoFrame(benchmark::State &state) {
   std::memset(&tavril_roms, 0, sizeof tavril_roms);  // the scenes' regions are not the board's to free
   char cwd[4096];

@@ -212,6 +212,59 @@ TEST(FixLayer, EmptyFixRegionDrawsNothing) {
   EXPECT_EQ(hookCalls, (std::vector<HookCall>{{0, 0, 0, 0}, {-1, -1, -1, -1}}));
 }
 
+// A page whose (tile, palette) pairs repeat from cell to cell, come in several
+// palettes and number far more than the layer keeps decoded during a drawing:
+// every cell shows its own tile in its own palette over the untouched buffer.
+TEST(FixLayer, RepeatedAndManyDistinctTilesEachShowTheirCellsPalette) {
+  FixScene s(4096);
+  tavril_roms.fixBankType = 0;
+  tavril_title_hooks = nullptr;
+  auto cellTile = [](int c, int r) { return r < 16 ? 38 * r + c : 1 + (c % 6) + 38 * (r % 3); };
+  auto cellPalette = [](int c, int r) { return r < 16 ? 1 + (c + r) % 3 : (c + r) % 16; };
+  for (int c = 0; c < 40; ++c)
+    for (int r = 0; r < 32; ++r) s.setMapCell(c, r, cellTile(c, r), cellPalette(c, r));
+  constexpr uint16_t kUntouched = 0x1234;
+  std::fill(std::begin(tavril_render_buffer), std::end(tavril_render_buffer), kUntouched);
+  tavril_render_fix_layer();
+
+  for (int c = 0; c < 40; ++c)
+    for (int r = 0; r < 32; ++r) {
+      const int tile = cellTile(c, r), palette = cellPalette(c, r);
+      const bool drawn = c >= 1 && c <= 38 && r >= 1 && s.fixUsage[size_t(tile)] != 0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const uint8_t b = s.fixTiles[size_t(tile) * 32 + size_t(4 * y + x / 2)];
+          const int index = x % 2 ? b >> 4 : b & 15;
+          const uint16_t expected = drawn && index ? RenderScene::rgb(16 * palette + index) : kUntouched;
+          ASSERT_EQ(RenderScene::pixel(8 * c + 16 + x, 8 * r + y), expected)
+              << "cell " << c << "," << r << " pixel " << x << "," << y;
+        }
+    }
+}
+
+TEST(FixLayer, EachDrawingTakesThePaletteAndTheTileDataAsTheyAreThen) {
+  FixScene s(128);  // 4096 bytes: no banking
+  tavril_title_hooks = nullptr;
+  for (int c = 0; c < 40; ++c)
+    for (int r = 0; r < 32; ++r) s.setMapCell(c, r, 20, 3);
+  auto tileTop = [](int c, int r) { return RenderScene::pixel(8 * c + 16, 8 * r); };
+  tavril_render_fix_layer();
+  const uint16_t before = RenderScene::rgb(16 * 3 + 1);
+  EXPECT_EQ(tileTop(4, 4), before);
+
+  RenderScene::setColour(16 * 3 + 1, 0x0F0F);
+  ASSERT_NE(RenderScene::rgb(16 * 3 + 1), before);
+  tavril_render_fix_layer();
+  EXPECT_EQ(tileTop(4, 4), RenderScene::rgb(16 * 3 + 1));
+  EXPECT_EQ(tileTop(38, 31), RenderScene::rgb(16 * 3 + 1));
+
+  // The region's bytes rewritten in place: the top-left pixel takes index 2.
+  s.fixTiles[20 * 32] = uint8_t((s.fixTiles[20 * 32] & 0xF0) | 2);
+  tavril_render_fix_layer();
+  EXPECT_EQ(tileTop(4, 4), RenderScene::rgb(16 * 3 + 2));
+  EXPECT_EQ(tileTop(1, 1), RenderScene::rgb(16 * 3 + 2));
+}
+
 TEST(Background, FillsExactlyTheAskedPixels) {
   RenderScene s;
   std::fill(std::begin(tavril_render_buffer), std::end(tavril_render_buffer), uint16_t(0));

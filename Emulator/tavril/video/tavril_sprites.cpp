@@ -110,10 +110,22 @@ constexpr std::array<uint32_t, 256> buildByteMasks(bool flipped) {
 constexpr std::array<uint32_t, 256> kByteMasks = buildByteMasks(false);
 constexpr std::array<uint32_t, 256> kByteMasksFlipped = buildByteMasks(true);
 
-// True when one of the 16 nibbles of w0 and w1 is 0: a borrow runs from the
-// lowest zero nibble upward, but none starts without one.
-constexpr bool hasZeroNibble(uint32_t w0, uint32_t w1) {
-  return (((w0 - 0x11111111u) & ~w0) | ((w1 - 0x11111111u) & ~w1)) & 0x88888888u;
+// Eight bytes of tile data in host order, for tests that do not depend on it.
+inline uint64_t load8(const uint8_t *p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline uint32_t load4(const uint8_t *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// True when one of the 16 nibbles of w is 0: a borrow runs from the lowest
+// zero nibble upward, but none starts without one.
+constexpr bool hasZeroNibble(uint64_t w) {
+  return ((w - 0x1111111111111111u) & ~w & 0x8888888888888888u) != 0;
 }
 
 // Bit 4k + 3 set for each nibble k of w that is 0 (each nibble on its own: the
@@ -203,8 +215,7 @@ inline void drawFullStrip(const uint8_t *row, const uint32_t *pairs, uint16_t *d
   constexpr std::array<int, 8> order = Flip ? std::array<int, 8>{4, 5, 6, 7, 0, 1, 2, 3}
                                             : std::array<int, 8>{3, 2, 1, 0, 7, 6, 5, 4};
   const auto pair = [pairs](uint32_t b) { return Flip ? std::rotl(pairs[b], 16) : pairs[b]; };
-  const uint32_t w0 = le32(row), w1 = le32(row + 4);
-  if (!hasZeroNibble(w0, w1)) {
+  if (!hasZeroNibble(load8(row))) {
     unrolled(std::make_integer_sequence<int, 8>{}, [&](auto k) { putPair<B>(d + 2 * k, pair(row[order[k]])); });
     return;
   }
@@ -213,8 +224,8 @@ inline void drawFullStrip(const uint8_t *row, const uint32_t *pairs, uint16_t *d
     const uint32_t b = row[order[k]];
     putPairMasked<B>(d + 2 * k, pair(b), masks[b]);
   };
-  if (Flip ? w1 : w0) unrolled(std::integer_sequence<int, 0, 1, 2, 3>{}, masked);
-  if (Flip ? w0 : w1) unrolled(std::integer_sequence<int, 4, 5, 6, 7>{}, masked);
+  if (load4(Flip ? row + 4 : row)) unrolled(std::integer_sequence<int, 0, 1, 2, 3>{}, masked);
+  if (load4(Flip ? row : row + 4)) unrolled(std::integer_sequence<int, 4, 5, 6, 7>{}, masked);
 }
 
 // One pixel row of a tile shrunk to H + 1 < 16 pixels.
@@ -246,22 +257,31 @@ struct StripSource {
   uint32_t vflip;            // 15 when the tile is flipped vertically, else 0
 };
 
+// Source lines past the last one of a span: a tile row no line shows.
+constexpr uint16_t kEndOfLines = 0xFFFF;
+
 // Draws the lines that show the tile row of lines[0], one buffer row apart,
-// from the first one on up to count lines: each is the strip of pixel row
-// lines[i] & 15 of the tile (before the vertical flip). Returns how many.
-using DrawLines = int (*)(const StripSource &s, const uint16_t *lines, int count, uint16_t *dest);
+// up to the first line that shows another one (at the latest kEndOfLines):
+// each is the strip of pixel row lines[i] & 15 of the tile (before the
+// vertical flip). Returns how many.
+using DrawLines = int (*)(const StripSource &s, const uint16_t *lines, uint16_t *dest);
 
 template <Blend B, bool Flip, int H>
-int drawLines(const StripSource &s, const uint16_t *lines, int count, uint16_t *dest) {
+int drawLines(const StripSource &s, const uint16_t *lines, uint16_t *dest) {
+  // Locals, so that the stores into the buffer cannot be taken for changes.
+  const uint8_t *const tile = s.tile;
+  const uint32_t *const pairs = s.pairs;
+  const uint16_t *const palette = s.palette;
+  const uint32_t vflip = s.vflip;
   const uint32_t tileRow = lines[0] >> 4u;
-  int i = 0;
+  const uint16_t *line = lines;
   do {
-    const uint8_t *row = s.tile + size_t((lines[i] & 15u) ^ s.vflip) * 8;
-    if constexpr (H == 15) drawFullStrip<B, Flip>(row, s.pairs, dest);
-    else drawShrunkStrip<B, Flip, H>(row, s.palette, dest);
+    const uint8_t *row = tile + size_t((*line & 15u) ^ vflip) * 8;
+    if constexpr (H == 15) drawFullStrip<B, Flip>(row, pairs, dest);
+    else drawShrunkStrip<B, Flip, H>(row, palette, dest);
     dest += kTavrilBufferWidth;
-  } while (++i < count && lines[i] >> 4u == tileRow);
-  return i;
+  } while (*++line >> 4u == tileRow);
+  return int(line - lines);
 }
 
 template <Blend B, bool Flip, int... H>
@@ -284,8 +304,8 @@ void drawStripChecked(uint32_t tile, int row, int shrink, uint32_t attributes, u
   const uint32_t number = (attributes >> 8) & 0xFF;
   const uint16_t *palette = v.palette + number * 16;
   const StripSource s{v.tiles + size_t(tile) * 128, pairsOf(palette, number, nextRenderCall()), palette, 0};
-  const uint16_t line = uint16_t(row & 15);
-  kDrawers[int(B)][attributes & 1][shrink & 15](s, &line, 1, dest);
+  const uint16_t lines[2] = {uint16_t(row & 15), kEndOfLines};
+  kDrawers[int(B)][attributes & 1][shrink & 15](s, lines, dest);
 }
 
 // ---------------------------------------------------------------------------
@@ -384,12 +404,19 @@ void sourceLines(const Entry &e, const uint8_t *zoomRow, uint32_t m, int count, 
   }
 }
 
+// The tile rows of one entry, each resolved when a line first shows it.
+struct EntryRows {
+  uint32_t resolved = 0;  // bit r: rows[r] and draw[r] hold tile row r
+  StripSource rows[32];
+  DrawLines draw[32];
+};
+
 // Draws buffer rows first..last of an entry whose sprite line at row first is
 // m (the sprite line grows by one per row, modulo 512).
-void drawSpan(const RenderCall &c, const Entry &e, int first, int last, uint32_t m) {
+void drawSpan(const RenderCall &c, const Entry &e, EntryRows &rows, int first, int last, uint32_t m) {
   if (last < first) return;
   const int count = last - first + 1;
-  uint16_t lines[kTavrilBufferHeight];
+  uint16_t lines[kTavrilBufferHeight + 1];
   const uint8_t *zoomRow = c.v.zoomTable + size_t(e.vshrink) * 256;
   for (int i = 0; i < count;) {
     m &= 511;
@@ -398,16 +425,20 @@ void drawSpan(const RenderCall &c, const Entry &e, int first, int last, uint32_t
     i += n;
     m += uint32_t(n);
   }
+  lines[count] = kEndOfLines;
 
   // Rows in runs that show one tile row: each run is resolved once.
   uint16_t *dest = c.v.buffer + size_t(first) * kTavrilBufferWidth + size_t(e.x + 16);
   for (int i = 0; i < count;) {
     const uint32_t tileRow = uint32_t(lines[i]) >> 4;
-    StripSource s;
-    if (const DrawLines draw = resolveTileRow(c, e, tileRow, s)) {
-      i += draw(s, lines + i, count - i, dest + size_t(i) * kTavrilBufferWidth);
+    if (!(rows.resolved >> tileRow & 1)) {
+      rows.draw[tileRow] = resolveTileRow(c, e, tileRow, rows.rows[tileRow]);
+      rows.resolved |= 1u << tileRow;
+    }
+    if (const DrawLines draw = rows.draw[tileRow]) {
+      i += draw(rows.rows[tileRow], lines + i, dest + size_t(i) * kTavrilBufferWidth);
     } else {
-      while (++i < count && uint32_t(lines[i]) >> 4 == tileRow) {
+      while (uint32_t(lines[++i]) >> 4 == tileRow) {
       }
     }
   }
@@ -418,13 +449,14 @@ void drawEntry(const RenderCall &c, const Entry &e, int top, int from, int to) {
   // that is at most two runs: the tail of a sprite that started above the
   // buffer (l < top, m = l - top + 512) and the sprite from its top line on.
   top &= 511;
+  EntryRows rows;
   if (e.size >= 512) {
-    drawSpan(c, e, from, to, uint32_t(from - top) & 511);
+    drawSpan(c, e, rows, from, to, uint32_t(from - top) & 511);
     return;
   }
-  drawSpan(c, e, from, std::min({to, top + e.size - 513, top - 1}), uint32_t(from - top + 512));
+  drawSpan(c, e, rows, from, std::min({to, top + e.size - 513, top - 1}), uint32_t(from - top + 512));
   const int headFrom = std::max(from, top);
-  drawSpan(c, e, headFrom, std::min(to, top + e.size - 1), uint32_t(headFrom - top));
+  drawSpan(c, e, rows, headFrom, std::min(to, top + e.size - 1), uint32_t(headFrom - top));
 }
 
 }  // namespace

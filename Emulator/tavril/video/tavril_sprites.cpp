@@ -36,45 +36,99 @@ constexpr std::array<TavrilShrinkMask, 16> buildMasks(bool flipped) {
 constexpr std::array<TavrilShrinkMask, 16> kMasks = buildMasks(false);
 constexpr std::array<TavrilShrinkMask, 16> kMasksFlipped = buildMasks(true);
 
-// A tile row as one 64-bit word, w0 above w1: column c is nibble 15 - c.
-// Pixel k of a strip shrunk to h + 1 pixels shows the nibble at
-// kStripShifts[flipped][h][k]: the kept columns left to right, or right to
-// left for a flipped strip.
-using StripShifts = std::array<std::array<std::array<uint8_t, 16>, 16>, 2>;
-constexpr StripShifts buildStripShifts() {
-  StripShifts shifts{};
+// Pixel k of a strip shrunk to h + 1 pixels shows source column
+// kStripColumns[flipped][h][k]: the kept columns left to right, or mirrored
+// (right to left) for a flipped strip.
+using StripColumns = std::array<std::array<std::array<uint8_t, 16>, 16>, 2>;
+constexpr StripColumns buildStripColumns() {
+  StripColumns columns{};
   for (int h = 0; h < 16; ++h) {
     bool kept[16] = {};
     for (int k = 0; k <= h; ++k) kept[kShrinkOrder[k]] = true;
     int k = 0;
     for (int c = 0; c < 16; ++c) {
       if (!kept[c]) continue;
-      shifts[0][h][k] = uint8_t(4 * (15 - c));
-      shifts[1][h][k] = uint8_t(4 * c);  // column 15 - c
+      columns[0][h][k] = uint8_t(c);
+      columns[1][h][k] = uint8_t(15 - c);
       ++k;
     }
   }
-  return shifts;
+  return columns;
 }
-constexpr StripShifts kStripShifts = buildStripShifts();
+constexpr StripColumns kStripColumns = buildStripColumns();
 
-// The shifts walk exactly the columns of the masks, in the order of the strip.
-constexpr bool stripShiftsMatchMasks() {
+// The strips show exactly the columns of the masks, in the order in which
+// the masks are walked (w0 nibbles 7..0 then w1 nibbles 7..0, or the reverse
+// when flipped).
+constexpr bool stripColumnsMatchMasks() {
   for (int f = 0; f < 2; ++f)
     for (int h = 0; h < 16; ++h) {
       const TavrilShrinkMask m = f ? kMasksFlipped[h] : kMasks[h];
-      const uint64_t mask = uint64_t(m.w0) << 32 | m.w1;
-      uint64_t fromShifts = 0;
+      uint32_t w0 = 0, w1 = 0;
       for (int k = 0; k <= h; ++k) {
-        const int s = kStripShifts[f][h][k];
-        if (k > 0 && (f ? s <= kStripShifts[f][h][k - 1] : s >= kStripShifts[f][h][k - 1])) return false;
-        fromShifts |= uint64_t(1) << s;
+        const int c = kStripColumns[f][h][k];
+        if (k > 0 && (f ? c >= kStripColumns[f][h][k - 1] : c <= kStripColumns[f][h][k - 1])) return false;
+        if (c < 8) w0 |= 1u << (4 * (7 - c));
+        else w1 |= 1u << (4 * (15 - c));
       }
-      if (fromShifts != mask) return false;
+      if (w0 != m.w0 || w1 != m.w1) return false;
     }
   return true;
 }
-static_assert(stripShiftsMatchMasks());
+static_assert(stripColumnsMatchMasks());
+
+// Tile data: column c of a row is in byte 3 - c / 2 (c < 8) or 11 - c / 2,
+// in the high nibble for an even column.
+constexpr int columnByte(int c) { return c < 8 ? 3 - c / 2 : 11 - c / 2; }
+
+// How a shrunk strip is drawn: unit u shows the high nibble, the low nibble
+// or both nibbles (a pair, in the order of the strip) of byte byte[u] of the
+// row at pixel at[u]; kept marks the nibbles of the kept columns in the row's
+// eight bytes loaded in host order.
+struct ShrunkPlan {
+  enum Kind : uint8_t { High, Low, Pair };
+  int units = 0;
+  std::array<uint8_t, 16> byte{};
+  std::array<Kind, 16> kind{};
+  std::array<uint8_t, 16> at{};
+  uint64_t kept = 0;
+};
+constexpr ShrunkPlan buildShrunkPlan(int flipped, int h) {
+  ShrunkPlan p;
+  for (int k = 0; k <= h; ++k) {
+    const int c = kStripColumns[flipped][h][k];
+    const int b = columnByte(c);
+    const int bit = (std::endian::native == std::endian::big ? 56 - 8 * b : 8 * b) + (c % 2 ? 0 : 4);
+    p.kept |= uint64_t(15) << bit;
+    p.byte[p.units] = uint8_t(b);
+    p.at[p.units] = uint8_t(k);
+    if (k < h && columnByte(kStripColumns[flipped][h][k + 1]) == b) {
+      p.kind[p.units] = ShrunkPlan::Pair;
+      const int next = kStripColumns[flipped][h][k + 1];
+      p.kept |= uint64_t(15) << ((std::endian::native == std::endian::big ? 56 - 8 * b : 8 * b) + (next % 2 ? 0 : 4));
+      ++k;
+    } else {
+      p.kind[p.units] = c % 2 ? ShrunkPlan::Low : ShrunkPlan::High;
+    }
+    ++p.units;
+  }
+  return p;
+}
+template <bool Flip, int H>
+constexpr ShrunkPlan kShrunkPlan = buildShrunkPlan(Flip, H);
+
+// A pair of neighbouring kept columns is the two nibbles of one byte: high
+// then low unflipped, low then high flipped, as the colour pairs are read.
+constexpr bool pairsFollowTheStrip() {
+  for (int f = 0; f < 2; ++f)
+    for (int h = 0; h < 16; ++h)
+      for (int k = 0; k < h; ++k) {
+        const int c = kStripColumns[f][h][k], next = kStripColumns[f][h][k + 1];
+        if (columnByte(c) == columnByte(next) && next != (f ? c - 1 : c + 1)) return false;
+      }
+  return true;
+}
+static_assert(pairsFollowTheStrip());
 
 // ---------------------------------------------------------------------------
 // Pixels.
@@ -230,23 +284,26 @@ inline void drawFullStrip(const uint8_t *row, const uint32_t *pairs, uint16_t *d
 
 // One pixel row of a tile shrunk to H + 1 < 16 pixels.
 template <Blend B, bool Flip, int H>
-inline void drawShrunkStrip(const uint8_t *row, const uint16_t *pal, uint16_t *d) {
-  constexpr uint64_t kept = [] {
-    uint64_t m = 0;
-    for (int k = 0; k <= H; ++k) m |= uint64_t(15) << kStripShifts[Flip][H][k];
-    return m;
-  }();
-  const uint64_t r = uint64_t(le32(row)) << 32 | le32(row + 4);
-  if ((r & kept) == 0) return;
-  const auto nibble = [r](auto k) { return uint32_t(r >> kStripShifts[Flip][H][k]) & 15; };
-  if ((zeroNibbles(r) & kept) == 0) {
-    unrolled(std::make_integer_sequence<int, H + 1>{}, [&](auto k) { put<B>(d + k, pal[nibble(k)]); });
-  } else {
-    unrolled(std::make_integer_sequence<int, H + 1>{}, [&](auto k) {
-      const uint32_t n = nibble(k);
-      if (n) put<B>(d + k, pal[n]);
-    });
-  }
+inline void drawShrunkStrip(const uint8_t *row, const uint32_t *pairs, const uint16_t *pal, uint16_t *d) {
+  constexpr uint64_t kept = kShrunkPlan<Flip, H>.kept;
+  const uint64_t q = load8(row);
+  if ((q & kept) == 0) return;
+  const bool opaque = (zeroNibbles(q) & kept) == 0;
+  const std::array<uint32_t, 256> &masks = Flip ? kByteMasksFlipped : kByteMasks;
+  const auto unit = [&](auto u) {
+    constexpr int k = decltype(u)::value;
+    const uint32_t b = row[kShrunkPlan<Flip, H>.byte[k]];
+    uint16_t *const at = d + kShrunkPlan<Flip, H>.at[k];
+    if constexpr (kShrunkPlan<Flip, H>.kind[k] == ShrunkPlan::Pair) {
+      const uint32_t s = Flip ? std::rotl(pairs[b], 16) : pairs[b];
+      if (opaque) putPair<B>(at, s);
+      else putPairMasked<B>(at, s, masks[b]);
+    } else {
+      const uint32_t n = kShrunkPlan<Flip, H>.kind[k] == ShrunkPlan::High ? b >> 4 : b & 15;
+      if (opaque || n) put<B>(at, pal[n]);
+    }
+  };
+  unrolled(std::make_integer_sequence<int, kShrunkPlan<Flip, H>.units>{}, unit);
 }
 
 // What one tile row of a sprite resolves to, for the lines that show it.
@@ -278,7 +335,7 @@ int drawLines(const StripSource &s, const uint16_t *lines, uint16_t *dest) {
   do {
     const uint8_t *row = tile + size_t((*line & 15u) ^ vflip) * 8;
     if constexpr (H == 15) drawFullStrip<B, Flip>(row, pairs, dest);
-    else drawShrunkStrip<B, Flip, H>(row, palette, dest);
+    else drawShrunkStrip<B, Flip, H>(row, pairs, palette, dest);
     dest += kTavrilBufferWidth;
   } while (*++line >> 4u == tileRow);
   return int(line - lines);

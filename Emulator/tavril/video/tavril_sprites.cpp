@@ -350,9 +350,10 @@ constexpr std::array<std::array<DrawLines, 16>, 2> drawersByFlip() {
   return {drawersByShrink<B, false>(std::make_integer_sequence<int, 16>{}),
           drawersByShrink<B, true>(std::make_integer_sequence<int, 16>{})};
 }
-// By blend (0 opaque, 1 half, 2 quarter), horizontal flip and shrink.
-constexpr std::array<std::array<std::array<DrawLines, 16>, 2>, 3> kDrawers = {
-    drawersByFlip<Blend::Opaque>(), drawersByFlip<Blend::Half>(), drawersByFlip<Blend::Quarter>()};
+// By usage class (0 and 3 opaque, 1 half, 2 quarter), horizontal flip and shrink.
+constexpr std::array<std::array<std::array<DrawLines, 16>, 2>, 4> kDrawers = {
+    drawersByFlip<Blend::Opaque>(), drawersByFlip<Blend::Half>(), drawersByFlip<Blend::Quarter>(),
+    drawersByFlip<Blend::Opaque>()};
 
 template <Blend B>
 void drawStripChecked(uint32_t tile, int row, int shrink, uint32_t attributes, uint16_t *dest) {
@@ -368,12 +369,10 @@ void drawStripChecked(uint32_t tile, int row, int shrink, uint32_t attributes, u
 // ---------------------------------------------------------------------------
 // Sprite entries.
 
-// Blend class of a tile: 0 and 3 opaque, 1 half, 2 quarter; -1 when the usage
-// table does not reach the tile (nothing is drawn then).
-inline int usageClass(const TavrilRenderView &v, uint32_t t) {
-  const size_t at = size_t(t >> 4) * 4;
-  if (!v.sprUsage || at + 4 > v.sprUsageSize) return -1;
-  return int((le32(v.sprUsage + at) >> (2 * (t & 15))) & 3);
+// Blend class of tile t (0 and 3 opaque, 1 half, 2 quarter), for a tile the
+// usage table reaches: 16 tiles to each 32-bit word.
+inline uint32_t usageClass(const TavrilRenderView &v, uint32_t t) {
+  return (le32(v.sprUsage + size_t(t >> 4) * 4) >> (2 * (t & 15))) & 3;
 }
 
 struct Entry {
@@ -386,32 +385,38 @@ struct Entry {
 
 struct RenderCall {
   TavrilRenderView v;
-  uint32_t call;  // for the colour pairs
+  uint32_t call;        // for the colour pairs
+  uint32_t bankBits;    // attribute bits 4-6 that extend the tile number to the region's size
+  uint32_t usageTiles;  // tiles the usage table reaches; no other tile is drawn
 };
+
+RenderCall renderCall(const TavrilRenderView &v) {
+  RenderCall c{v, nextRenderCall(), 0, v.sprUsage ? v.sprUsageSize / 4 * 16 : 0};
+  if (v.tileCount > 0x10000) c.bankBits |= 0x10;
+  if (v.tileCount > 0x20000) c.bankBits |= 0x20;
+  if (v.tileCount > 0x40000) c.bankBits |= 0x40;
+  return c;
+}
 
 // The drawer and source of tile row tileRow (0-31) of an entry's tile map;
 // null when the tile is not drawn.
 DrawLines resolveTileRow(const RenderCall &c, const Entry &e, uint32_t tileRow, StripSource &out) {
   const TavrilRenderView &v = c.v;
   const uint16_t *map = v.vram + size_t(e.index) * 64 + tileRow * 2;
-  uint32_t t = map[0];
   const uint32_t a = map[1];
-  if (v.tileCount > 0x10000) t |= (a & 0x10) << 12;
-  if (v.tileCount > 0x20000) t |= (a & 0x20) << 12;
-  if (v.tileCount > 0x40000) t |= (a & 0x40) << 12;
+  uint32_t t = map[0] | (a & c.bankBits) << 12;
 
   if (a & 8) t = (t & ~7u) + ((t + v.animCounter) & 7);
   else if (a & 4) t = (t & ~3u) + ((t + v.animCounter) & 3);
 
   if (t >= v.tileCount) t %= v.tileCount;
-  const int cls = usageClass(v, t);
-  if (cls < 0) return nullptr;
+  if (t >= c.usageTiles) return nullptr;
   const uint32_t number = (a >> 8) & 0xFF;
   out.tile = v.tiles + size_t(t) * 128;
   out.palette = v.palette + number * 16;
   out.pairs = pairsOf(out.palette, number, c.call);
   out.vflip = (a & 2) ? 15 : 0;
-  return kDrawers[cls == 3 ? 0 : cls][a & 1][e.shrink];
+  return kDrawers[usageClass(v, t)][a & 1][e.shrink];
 }
 
 // Source lines (tile row in bits 4-8, pixel row in bits 0-3) of the sprite
@@ -549,7 +554,7 @@ void tavril_render_lines(int from, int to, int withFix) {
 
     // Without tiles or a complete zoom table there is nothing a sprite could show.
     if (v.tileCount != 0 && v.tiles && v.zoomTable) {
-      const RenderCall c{v, nextRenderCall()};
+      const RenderCall c = renderCall(v);
       int chainX = 0, chainWidth = 2, chainV = 1, chainSize = 0, chainTop = 0;
       for (int i = 0; i < 384; ++i) {
         const uint32_t zoomWord = v.vram[0x8000 + i];

@@ -93,19 +93,20 @@ struct ShrunkPlan {
   std::array<uint8_t, 16> at{};
   uint64_t kept = 0;
 };
+// Lowest bit of column c's nibble in the row's eight bytes loaded in host order.
+constexpr int hostNibbleBit(int c) {
+  const int b = columnByte(c);
+  return (std::endian::native == std::endian::big ? 56 - 8 * b : 8 * b) + (c % 2 ? 0 : 4);
+}
 constexpr ShrunkPlan buildShrunkPlan(int flipped, int h) {
   ShrunkPlan p;
+  for (int k = 0; k <= h; ++k) p.kept |= uint64_t(15) << hostNibbleBit(kStripColumns[flipped][h][k]);
   for (int k = 0; k <= h; ++k) {
     const int c = kStripColumns[flipped][h][k];
-    const int b = columnByte(c);
-    const int bit = (std::endian::native == std::endian::big ? 56 - 8 * b : 8 * b) + (c % 2 ? 0 : 4);
-    p.kept |= uint64_t(15) << bit;
-    p.byte[p.units] = uint8_t(b);
+    p.byte[p.units] = uint8_t(columnByte(c));
     p.at[p.units] = uint8_t(k);
-    if (k < h && columnByte(kStripColumns[flipped][h][k + 1]) == b) {
+    if (k < h && columnByte(kStripColumns[flipped][h][k + 1]) == columnByte(c)) {
       p.kind[p.units] = ShrunkPlan::Pair;
-      const int next = kStripColumns[flipped][h][k + 1];
-      p.kept |= uint64_t(15) << ((std::endian::native == std::endian::big ? 56 - 8 * b : 8 * b) + (next % 2 ? 0 : 4));
       ++k;
     } else {
       p.kind[p.units] = c % 2 ? ShrunkPlan::Low : ShrunkPlan::High;

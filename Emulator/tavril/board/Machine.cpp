@@ -7,9 +7,11 @@ MachineState tavril_machine;
 PlayerInputs tavril_player_inputs;
 InputPorts tavril_input_ports;
 
-alignas(4) uint16_t tavril_work_ram[TAVRIL_WORK_RAM_BYTES / 2];
-alignas(4) uint8_t tavril_backup_ram[TAVRIL_BACKUP_RAM_BYTES];
-alignas(4) uint16_t tavril_render_buffer[TAVRIL_RENDER_WIDTH * TAVRIL_RENDER_HEIGHT];
+// 16, not less: compilers assume it of an extern array of 16 bytes or more
+// and may move one with aligned vector stores.
+alignas(16) uint16_t tavril_work_ram[TAVRIL_WORK_RAM_BYTES / 2];
+alignas(16) uint8_t tavril_backup_ram[TAVRIL_BACKUP_RAM_BYTES];
+alignas(16) uint16_t tavril_render_buffer[TAVRIL_RENDER_WIDTH * TAVRIL_RENDER_HEIGHT];
 
 pthread_mutex_t tavril_machine_mutex = PTHREAD_MUTEX_INITIALIZER;
 

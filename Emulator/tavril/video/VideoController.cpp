@@ -5,9 +5,11 @@
 #include "Emulator/tavril/board/Rtc.h"
 #include "Emulator/tavril/video/ProgramCounter.h"
 
-alignas(4) uint16_t tavril_vram[TAVRIL_VRAM_WORDS];
-alignas(4) uint16_t tavril_palette_raw[2][TAVRIL_PALETTE_COLOURS];
-alignas(4) uint16_t tavril_palette_rgb[2][TAVRIL_PALETTE_COLOURS];
+// 16, not less: compilers assume it of an extern array of 16 bytes or more
+// and may move one with aligned vector stores.
+alignas(16) uint16_t tavril_vram[TAVRIL_VRAM_WORDS];
+alignas(16) uint16_t tavril_palette_raw[2][TAVRIL_PALETTE_COLOURS];
+alignas(16) uint16_t tavril_palette_rgb[2][TAVRIL_PALETTE_COLOURS];
 uint16_t *tavril_current_palette_raw = tavril_palette_raw[0];
 uint16_t *tavril_current_palette_rgb = tavril_palette_rgb[0];
 

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <cstring>
+#include <utility>
 
 #include "Emulator/tavril/video/tavril_fix.h"
 #include "Emulator/tavril/video/tavril_render_view.h"
 
 namespace {
+
+// ---------------------------------------------------------------------------
+// Horizontal shrink.
 
 // Source columns in the order in which a wider strip keeps one more of them.
 constexpr int kShrinkOrder[16] = {8, 4, 12, 2, 14, 6, 10, 0, 9, 3, 15, 7, 13, 1, 11, 5};
@@ -30,29 +36,208 @@ constexpr std::array<TavrilShrinkMask, 16> buildMasks(bool flipped) {
 constexpr std::array<TavrilShrinkMask, 16> kMasks = buildMasks(false);
 constexpr std::array<TavrilShrinkMask, 16> kMasksFlipped = buildMasks(true);
 
-constexpr uint32_t kAllKept = 0x11111111u;
+// Pixel k of a strip shrunk to h + 1 pixels shows source column
+// kStripColumns[flipped][h][k]: the kept columns left to right, or mirrored
+// (right to left) for a flipped strip.
+using StripColumns = std::array<std::array<std::array<uint8_t, 16>, 16>, 2>;
+constexpr StripColumns buildStripColumns() {
+  StripColumns columns{};
+  for (int h = 0; h < 16; ++h) {
+    bool kept[16] = {};
+    for (int k = 0; k <= h; ++k) kept[kShrinkOrder[k]] = true;
+    int k = 0;
+    for (int c = 0; c < 16; ++c) {
+      if (!kept[c]) continue;
+      columns[0][h][k] = uint8_t(c);
+      columns[1][h][k] = uint8_t(15 - c);
+      ++k;
+    }
+  }
+  return columns;
+}
+constexpr StripColumns kStripColumns = buildStripColumns();
+
+// The strips show exactly the columns of the masks, in the order in which
+// the masks are walked (w0 nibbles 7..0 then w1 nibbles 7..0, or the reverse
+// when flipped).
+constexpr bool stripColumnsMatchMasks() {
+  for (int f = 0; f < 2; ++f)
+    for (int h = 0; h < 16; ++h) {
+      const TavrilShrinkMask m = f ? kMasksFlipped[h] : kMasks[h];
+      uint32_t w0 = 0, w1 = 0;
+      for (int k = 0; k <= h; ++k) {
+        const int c = kStripColumns[f][h][k];
+        if (k > 0 && (f ? c >= kStripColumns[f][h][k - 1] : c <= kStripColumns[f][h][k - 1])) return false;
+        if (c < 8) w0 |= 1u << (4 * (7 - c));
+        else w1 |= 1u << (4 * (15 - c));
+      }
+      if (w0 != m.w0 || w1 != m.w1) return false;
+    }
+  return true;
+}
+static_assert(stripColumnsMatchMasks());
+
+// Tile data: column c of a row is in byte 3 - c / 2 (c < 8) or 11 - c / 2,
+// in the high nibble for an even column.
+constexpr int columnByte(int c) { return c < 8 ? 3 - c / 2 : 11 - c / 2; }
+
+// How a shrunk strip is drawn: unit u shows the high nibble, the low nibble
+// or both nibbles (a pair, in the order of the strip) of byte byte[u] of the
+// row at pixel at[u]; kept marks the nibbles of the kept columns in the row's
+// eight bytes loaded in host order.
+struct ShrunkPlan {
+  enum Kind : uint8_t { High, Low, Pair };
+  int units = 0;
+  std::array<uint8_t, 16> byte{};
+  std::array<Kind, 16> kind{};
+  std::array<uint8_t, 16> at{};
+  uint64_t kept = 0;
+};
+// Lowest bit of column c's nibble in the row's eight bytes loaded in host order.
+constexpr int hostNibbleBit(int c) {
+  const int b = columnByte(c);
+  return (std::endian::native == std::endian::big ? 56 - 8 * b : 8 * b) + (c % 2 ? 0 : 4);
+}
+constexpr ShrunkPlan buildShrunkPlan(int flipped, int h) {
+  ShrunkPlan p;
+  for (int k = 0; k <= h; ++k) p.kept |= uint64_t(15) << hostNibbleBit(kStripColumns[flipped][h][k]);
+  for (int k = 0; k <= h; ++k) {
+    const int c = kStripColumns[flipped][h][k];
+    p.byte[p.units] = uint8_t(columnByte(c));
+    p.at[p.units] = uint8_t(k);
+    if (k < h && columnByte(kStripColumns[flipped][h][k + 1]) == columnByte(c)) {
+      p.kind[p.units] = ShrunkPlan::Pair;
+      ++k;
+    } else {
+      p.kind[p.units] = c % 2 ? ShrunkPlan::Low : ShrunkPlan::High;
+    }
+    ++p.units;
+  }
+  return p;
+}
+template <bool Flip, int H>
+constexpr ShrunkPlan kShrunkPlan = buildShrunkPlan(Flip, H);
+
+// A pair of neighbouring kept columns is the two nibbles of one byte: high
+// then low unflipped, low then high flipped, as the colour pairs are read.
+constexpr bool pairsFollowTheStrip() {
+  for (int f = 0; f < 2; ++f)
+    for (int h = 0; h < 16; ++h)
+      for (int k = 0; k < h; ++k) {
+        const int c = kStripColumns[f][h][k], next = kStripColumns[f][h][k + 1];
+        if (columnByte(c) == columnByte(next) && next != (f ? c - 1 : c + 1)) return false;
+      }
+  return true;
+}
+static_assert(pairsFollowTheStrip());
+
+// ---------------------------------------------------------------------------
+// Pixels.
 
 inline uint32_t le32(const uint8_t *p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// Kept columns of a shrink mask word (bit 4k per kept nibble k): the multiply
-// sums the eight nibbles into the top one (at most 8, no carry out). Without a
-// popcount instruction in the target, std::popcount is a library call.
-constexpr int keptColumns(uint32_t mask) { return int((mask * 0x11111111u) >> 28); }
-constexpr bool keptColumnsExact() {
-  for (int h = 0; h < 16; ++h)
-    if (keptColumns(kMasks[h].w0) + keptColumns(kMasks[h].w1) != h + 1 ||
-        keptColumns(kMasksFlipped[h].w0) + keptColumns(kMasksFlipped[h].w1) != h + 1)
-      return false;
-  return true;
+// Two neighbouring RGB565 pixels as one 32-bit word: first is the one at the
+// lower address.
+constexpr uint32_t pack(uint16_t first, uint16_t second) {
+  if constexpr (std::endian::native == std::endian::big) return uint32_t(first) << 16 | second;
+  else return uint32_t(second) << 16 | first;
 }
-static_assert(keptColumnsExact());
+inline uint32_t load2(const uint16_t *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store2(uint16_t *p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
-// True when one of the eight nibbles of w is zero.
-inline bool hasZeroNibble(uint32_t w) { return ((w - kAllKept) & ~w & 0x88888888u) != 0; }
+// A byte of tile data holds two pixels, the left one in the high nibble. Its
+// opaque pixels, as a mask over the pair (all ones for a pixel that is drawn);
+// flipped, the right one comes first.
+constexpr std::array<uint32_t, 256> buildByteMasks(bool flipped) {
+  std::array<uint32_t, 256> masks{};
+  for (int b = 0; b < 256; ++b) {
+    const uint16_t hi = (b >> 4) ? 0xFFFF : 0, lo = (b & 15) ? 0xFFFF : 0;
+    masks[b] = flipped ? pack(lo, hi) : pack(hi, lo);
+  }
+  return masks;
+}
+constexpr std::array<uint32_t, 256> kByteMasks = buildByteMasks(false);
+constexpr std::array<uint32_t, 256> kByteMasksFlipped = buildByteMasks(true);
+
+// Eight bytes of tile data in host order, for tests that do not depend on it.
+inline uint64_t load8(const uint8_t *p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline uint32_t load4(const uint8_t *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// True when one of the 16 nibbles of w is 0: a borrow runs from the lowest
+// zero nibble upward, but none starts without one.
+constexpr bool hasZeroNibble(uint64_t w) {
+  return ((w - 0x1111111111111111u) & ~w & 0x8888888888888888u) != 0;
+}
+
+// Bit 4k + 3 set for each nibble k of w that is 0 (each nibble on its own: the
+// sum stays inside the nibble).
+constexpr uint64_t zeroNibbles(uint64_t w) {
+  constexpr uint64_t k7 = 0x7777777777777777u;
+  return ~(((w & k7) + k7) | w) & 0x8888888888888888u;
+}
+
+// The colour pairs of one palette: entry b holds the two pixels of tile byte
+// b (high nibble first). A pure function of the palette's 16 colours: a slot
+// is checked against them once per render call and rebuilt when they differ,
+// so no writer of palette RAM (the 68000, a bank switch, a snapshot load, a
+// reset) has to know about it.
+struct PairPalette {
+  uint32_t checked;  // the render call that last compared colours
+  uint16_t colours[16];
+  uint32_t pairs[256];
+};
+PairPalette g_pairs[256];  // by palette number
+uint32_t g_renderCall = 0;
+
+// A new render call: every slot is compared again before its next use.
+uint32_t nextRenderCall() {
+  if (++g_renderCall == 0) {
+    for (PairPalette &p : g_pairs) p.checked = 0;
+    g_renderCall = 1;
+  }
+  return g_renderCall;
+}
+
+const uint32_t *pairsOf(const uint16_t *palette, uint32_t number, uint32_t call) {
+  PairPalette &p = g_pairs[number & 0xFF];
+  if (p.checked != call) {
+    p.checked = call;
+    if (std::memcmp(p.colours, palette, sizeof p.colours) != 0) {
+      std::memcpy(p.colours, palette, sizeof p.colours);
+      for (int b = 0; b < 256; ++b) p.pairs[b] = pack(palette[b >> 4], palette[b & 15]);
+    }
+  }
+  return p.pairs;
+}
 
 enum class Blend { Opaque, Half, Quarter };
+
+// The blend of s over p, lane by lane: each lane's blend is an average, so
+// nothing carries from one pixel into the other.
+template <Blend B>
+inline uint32_t blend(uint32_t s, uint32_t p) {
+  if constexpr (B == Blend::Opaque) {
+    return s;
+  } else {
+    uint32_t r = (s & p) + (((s ^ p) >> 1) & 0x7BCF7BCFu);
+    if constexpr (B == Blend::Quarter) r = (r & p) + (((r ^ p) >> 1) & 0x7BCF7BCFu);
+    return r;
+  }
+}
 
 template <Blend B>
 inline void put(uint16_t *d, uint16_t s) {
@@ -61,169 +246,280 @@ inline void put(uint16_t *d, uint16_t s) {
   else *d = tavril_blend_half(tavril_blend_half(s, *d), *d);
 }
 
-// Eight source pixels of one word; Reverse walks nibbles 0..7 instead of 7..0.
-template <Blend B, bool Reverse>
-inline uint16_t *drawWord(uint32_t w, uint32_t mask, const uint16_t *pal, uint16_t *d) {
-  if (w == 0) return d + keptColumns(mask);
-  if (mask == kAllKept && !hasZeroNibble(w)) {
-    if constexpr (B == Blend::Opaque) {
-      for (int k = 0; k < 8; ++k) d[k] = pal[(w >> (Reverse ? 4 * k : 28 - 4 * k)) & 15];
-    } else {
-      // Two pixels at a time: each lane's blend is an average, so nothing
-      // carries from the low pixel into the high one.
-      for (int k = 0; k < 8; k += 2) {
-        const uint32_t s = uint32_t(pal[(w >> (Reverse ? 4 * k : 28 - 4 * k)) & 15]) |
-                           uint32_t(pal[(w >> (Reverse ? 4 * (k + 1) : 24 - 4 * k)) & 15]) << 16;
-        const uint32_t p = uint32_t(d[k]) | uint32_t(d[k + 1]) << 16;
-        uint32_t r = (s & p) + (((s ^ p) >> 1) & 0x7BCF7BCFu);
-        if constexpr (B == Blend::Quarter) r = (r & p) + (((r ^ p) >> 1) & 0x7BCF7BCFu);
-        d[k] = uint16_t(r);
-        d[k + 1] = uint16_t(r >> 16);
-      }
-    }
-    return d + 8;
-  }
-  for (int k = 0; k < 8; ++k) {
-    const int shift = Reverse ? 4 * k : 28 - 4 * k;
-    if ((mask >> shift) & 1) {
-      const uint32_t n = (w >> shift) & 15;
-      if (n) put<B>(d, pal[n]);
-      ++d;
-    }
-  }
-  return d;
+template <Blend B>
+inline void putPair(uint16_t *d, uint32_t s) {
+  if constexpr (B == Blend::Opaque) store2(d, s);
+  else store2(d, blend<B>(s, load2(d)));
 }
 
 template <Blend B>
-inline void drawStrip(const uint8_t *row, const uint16_t *pal, int shrink, bool flip, uint16_t *d) {
-  const uint32_t w0 = le32(row), w1 = le32(row + 4);
-  if (!flip) {
-    const TavrilShrinkMask m = kMasks[shrink];
-    d = drawWord<B, false>(w0, m.w0, pal, d);
-    drawWord<B, false>(w1, m.w1, pal, d);
-  } else {
-    const TavrilShrinkMask m = kMasksFlipped[shrink];
-    d = drawWord<B, true>(w1, m.w1, pal, d);
-    drawWord<B, true>(w0, m.w0, pal, d);
-  }
+inline void putPairMasked(uint16_t *d, uint32_t s, uint32_t mask) {
+  const uint32_t p = load2(d);
+  store2(d, p ^ ((p ^ blend<B>(s, p)) & mask));
 }
+
+template <typename F, int... K>
+inline void unrolled(std::integer_sequence<int, K...>, F &&f) {
+  (f(std::integral_constant<int, K>{}), ...);
+}
+
+// One pixel row of a tile at full width: 16 pixels, two per byte of tile data.
+template <Blend B, bool Flip>
+inline void drawFullStrip(const uint8_t *row, const uint32_t *pairs, uint16_t *d) {
+  // The bytes of the row, left to right on the screen.
+  constexpr std::array<int, 8> order = Flip ? std::array<int, 8>{4, 5, 6, 7, 0, 1, 2, 3}
+                                            : std::array<int, 8>{3, 2, 1, 0, 7, 6, 5, 4};
+  const auto pair = [pairs](uint32_t b) { return Flip ? std::rotl(pairs[b], 16) : pairs[b]; };
+  if (!hasZeroNibble(load8(row))) {
+    unrolled(std::make_integer_sequence<int, 8>{}, [&](auto k) { putPair<B>(d + 2 * k, pair(row[order[k]])); });
+    return;
+  }
+  const std::array<uint32_t, 256> &masks = Flip ? kByteMasksFlipped : kByteMasks;
+  const auto masked = [&](auto k) {
+    const uint32_t b = row[order[k]];
+    putPairMasked<B>(d + 2 * k, pair(b), masks[b]);
+  };
+  if (load4(Flip ? row + 4 : row)) unrolled(std::integer_sequence<int, 0, 1, 2, 3>{}, masked);
+  if (load4(Flip ? row : row + 4)) unrolled(std::integer_sequence<int, 4, 5, 6, 7>{}, masked);
+}
+
+// One pixel row of a tile shrunk to H + 1 < 16 pixels.
+template <Blend B, bool Flip, int H>
+inline void drawShrunkStrip(const uint8_t *row, const uint32_t *pairs, const uint16_t *pal, uint16_t *d) {
+  constexpr uint64_t kept = kShrunkPlan<Flip, H>.kept;
+  const uint64_t q = load8(row);
+  if ((q & kept) == 0) return;
+  const bool opaque = (zeroNibbles(q) & kept) == 0;
+  const std::array<uint32_t, 256> &masks = Flip ? kByteMasksFlipped : kByteMasks;
+  const auto unit = [&](auto u) {
+    constexpr int k = decltype(u)::value;
+    const uint32_t b = row[kShrunkPlan<Flip, H>.byte[k]];
+    uint16_t *const at = d + kShrunkPlan<Flip, H>.at[k];
+    if constexpr (kShrunkPlan<Flip, H>.kind[k] == ShrunkPlan::Pair) {
+      const uint32_t s = Flip ? std::rotl(pairs[b], 16) : pairs[b];
+      if (opaque) putPair<B>(at, s);
+      else putPairMasked<B>(at, s, masks[b]);
+    } else {
+      const uint32_t n = kShrunkPlan<Flip, H>.kind[k] == ShrunkPlan::High ? b >> 4 : b & 15;
+      if (opaque || n) put<B>(at, pal[n]);
+    }
+  };
+  unrolled(std::make_integer_sequence<int, kShrunkPlan<Flip, H>.units>{}, unit);
+}
+
+// What one tile row of a sprite resolves to, for the lines that show it.
+struct StripSource {
+  const uint8_t *tile;
+  const uint32_t *pairs;     // colour pairs of the palette
+  const uint16_t *palette;   // its 16 colours
+  uint32_t vflip;            // 15 when the tile is flipped vertically, else 0
+};
+
+// Source lines past the last one of a span: a tile row no line shows.
+constexpr uint16_t kEndOfLines = 0xFFFF;
+
+// Draws the lines that show the tile row of lines[0], one buffer row apart,
+// up to the first line that shows another one (at the latest kEndOfLines):
+// each is the strip of pixel row lines[i] & 15 of the tile (before the
+// vertical flip). Returns how many.
+using DrawLines = int (*)(const StripSource &s, const uint16_t *lines, uint16_t *dest);
+
+template <Blend B, bool Flip, int H>
+int drawLines(const StripSource &s, const uint16_t *lines, uint16_t *dest) {
+  // Locals, so that the stores into the buffer cannot be taken for changes.
+  const uint8_t *const tile = s.tile;
+  const uint32_t *const pairs = s.pairs;
+  const uint16_t *const palette = s.palette;
+  const uint32_t vflip = s.vflip;
+  const uint32_t tileRow = lines[0] >> 4u;
+  const uint16_t *line = lines;
+  do {
+    const uint8_t *row = tile + size_t((*line & 15u) ^ vflip) * 8;
+    if constexpr (H == 15) drawFullStrip<B, Flip>(row, pairs, dest);
+    else drawShrunkStrip<B, Flip, H>(row, pairs, palette, dest);
+    dest += kTavrilBufferWidth;
+  } while (*++line >> 4u == tileRow);
+  return int(line - lines);
+}
+
+template <Blend B, bool Flip, int... H>
+constexpr std::array<DrawLines, 16> drawersByShrink(std::integer_sequence<int, H...>) {
+  return {&drawLines<B, Flip, H>...};
+}
+template <Blend B>
+constexpr std::array<std::array<DrawLines, 16>, 2> drawersByFlip() {
+  return {drawersByShrink<B, false>(std::make_integer_sequence<int, 16>{}),
+          drawersByShrink<B, true>(std::make_integer_sequence<int, 16>{})};
+}
+// By usage class (0 and 3 opaque, 1 half, 2 quarter), horizontal flip and shrink.
+constexpr std::array<std::array<std::array<DrawLines, 16>, 2>, 4> kDrawers = {
+    drawersByFlip<Blend::Opaque>(), drawersByFlip<Blend::Half>(), drawersByFlip<Blend::Quarter>(),
+    drawersByFlip<Blend::Opaque>()};
 
 template <Blend B>
 void drawStripChecked(uint32_t tile, int row, int shrink, uint32_t attributes, uint16_t *dest) {
   const TavrilRenderView v = tavril_render_view();
   if (!v.tiles || tile >= v.tileCount || !dest) return;
-  drawStrip<B>(v.tiles + size_t(tile) * 128 + size_t(row & 15) * 8, v.palette + ((attributes >> 8) & 0xFF) * 16,
-               shrink & 15, attributes & 1, dest);
+  const uint32_t number = (attributes >> 8) & 0xFF;
+  const uint16_t *palette = v.palette + number * 16;
+  const StripSource s{v.tiles + size_t(tile) * 128, pairsOf(palette, number, nextRenderCall()), palette, 0};
+  const uint16_t lines[2] = {uint16_t(row & 15), kEndOfLines};
+  kDrawers[int(B)][attributes & 1][shrink & 15](s, lines, dest);
 }
 
-// Blend class of a tile: 0 and 3 opaque, 1 half, 2 quarter; -1 when the usage
-// table does not reach the tile (nothing is drawn then).
-inline int usageClass(const TavrilRenderView &v, uint32_t t) {
-  const size_t at = size_t(t >> 4) * 4;
-  if (!v.sprUsage || at + 4 > v.sprUsageSize) return -1;
-  return int((le32(v.sprUsage + at) >> (2 * (t & 15))) & 3);
-}
+// ---------------------------------------------------------------------------
+// Sprite entries.
 
-// The fold of a 512-line sprite divides a source line d (0-255) by 2 v (2-510)
-// on every line; a multiply by a reciprocal rounded up gives the same quotient
-// for every such pair (checked below), without the division.
-constexpr int kFoldShift = 18;
-constexpr uint32_t foldReciprocal(uint32_t vshrink) {
-  return vshrink == 0 ? 0 : ((1u << kFoldShift) + 2 * vshrink - 1) / (2 * vshrink);
+// Blend class of tile t (0 and 3 opaque, 1 half, 2 quarter), for a tile the
+// usage table reaches: 16 tiles to each 32-bit word.
+inline uint32_t usageClass(const TavrilRenderView &v, uint32_t t) {
+  return (le32(v.sprUsage + size_t(t >> 4) * 4) >> (2 * (t & 15))) & 3;
 }
-constexpr bool foldReciprocalExact() {
-  for (uint32_t v = 1; v < 256; ++v)
-    for (uint32_t d = 0; d < 256; ++d)
-      if (((d * foldReciprocal(v)) >> kFoldShift) != d / (2 * v)) return false;
-  return true;
-}
-static_assert(foldReciprocalExact());
 
 struct Entry {
   int index;
-  int x;         // -16..320
-  int shrink;    // h: the strip is h + 1 pixels wide
-  int vshrink;   // 0..255
-  int size;      // lines, 1..512
-  uint32_t fold; // foldReciprocal(vshrink)
+  int x;        // -16..320
+  int shrink;   // h: the strip is h + 1 pixels wide
+  int vshrink;  // 0..255
+  int size;     // lines, 1..512
 };
 
-// What one tile row of an entry's tile map resolves to; a sprite line only
-// looks it up again when its zoomed source line moves to another tile row.
-struct TileRow {
-  int row = -1;
-  int blend = -1;            // 0 opaque, 1 half, 2 quarter, -1 not drawn
-  const uint8_t *tile = nullptr;
-  const uint16_t *palette = nullptr;
-  bool hflip = false;
-  bool vflip = false;
+struct RenderCall {
+  TavrilRenderView v;
+  uint32_t call;        // for the colour pairs
+  uint32_t bankBits;    // attribute bits 4-6 that extend the tile number to the region's size
+  uint32_t usageTiles;  // tiles the usage table reaches; no other tile is drawn
 };
 
-void resolveTileRow(const TavrilRenderView &v, const Entry &e, uint32_t tileRow, TileRow &out) {
-  out.row = int(tileRow);
+RenderCall renderCall(const TavrilRenderView &v) {
+  RenderCall c{v, nextRenderCall(), 0, v.sprUsage ? v.sprUsageSize / 4 * 16 : 0};
+  if (v.tileCount > 0x10000) c.bankBits |= 0x10;
+  if (v.tileCount > 0x20000) c.bankBits |= 0x20;
+  if (v.tileCount > 0x40000) c.bankBits |= 0x40;
+  return c;
+}
+
+// The drawer and source of tile row tileRow (0-31) of an entry's tile map;
+// null when the tile is not drawn.
+DrawLines resolveTileRow(const RenderCall &c, const Entry &e, uint32_t tileRow, StripSource &out) {
+  const TavrilRenderView &v = c.v;
   const uint16_t *map = v.vram + size_t(e.index) * 64 + tileRow * 2;
-  uint32_t t = map[0];
   const uint32_t a = map[1];
-  if (v.tileCount > 0x10000) t |= (a & 0x10) << 12;
-  if (v.tileCount > 0x20000) t |= (a & 0x20) << 12;
-  if (v.tileCount > 0x40000) t |= (a & 0x40) << 12;
+  uint32_t t = map[0] | (a & c.bankBits) << 12;
 
   if (a & 8) t = (t & ~7u) + ((t + v.animCounter) & 7);
   else if (a & 4) t = (t & ~3u) + ((t + v.animCounter) & 3);
 
   if (t >= v.tileCount) t %= v.tileCount;
-  const int cls = usageClass(v, t);
-  out.blend = cls < 0 ? -1 : (cls == 3 ? 0 : cls);
+  if (t >= c.usageTiles) return nullptr;
+  const uint32_t number = (a >> 8) & 0xFF;
   out.tile = v.tiles + size_t(t) * 128;
-  out.palette = v.palette + ((a >> 8) & 0xFF) * 16;
-  out.hflip = a & 1;
-  out.vflip = a & 2;
+  out.palette = v.palette + number * 16;
+  out.pairs = pairsOf(out.palette, number, c.call);
+  out.vflip = (a & 2) ? 15 : 0;
+  return kDrawers[usageClass(v, t)][a & 1][e.shrink];
 }
 
-void drawEntryLine(const TavrilRenderView &v, const Entry &e, TileRow &cache, int line, int m) {
-  // Source line through the zoom table.
-  uint32_t d = uint32_t(m) & 0xFF, flip = 0;
-  if (m >= 256) {
-    d = 255 - d;
-    flip = 0x1FF;
+// Source lines (tile row in bits 4-8, pixel row in bits 0-3) of the sprite
+// lines m .. m + count - 1, all in one half of the sprite (m and m + count - 1
+// both below 256, or both from 256 on), through the zoom table.
+void sourceLines(const Entry &e, const uint8_t *zoomRow, uint32_t m, int count, uint16_t *out) {
+  // The lower half reads the zoom table upward from line 0, the upper half
+  // reads it downward from line 511 and shows the mirrored line.
+  const bool upper = m >= 256;
+  const uint32_t flip = upper ? 0x1FF : 0;
+  int d = upper ? 511 - int(m) : int(m);
+  const int step = upper ? -1 : 1;
+  if (e.size < 512 || e.vshrink == 0) {
+    for (int i = 0; i < count; ++i, d += step) out[i] = uint16_t(zoomRow[d] ^ flip);
+    return;
   }
-  if (e.size == 512 && e.vshrink != 0) {
-    const uint32_t period = 2u * uint32_t(e.vshrink);
-    uint32_t f = d < period ? d : d - ((d * e.fold) >> kFoldShift) * period;
-    if (f >= uint32_t(e.vshrink)) {
-      f = period - 1 - f;
-      flip ^= 0x1FF;
+  // A 512-line sprite folds: d mod 2 v below v reads the zoom table at that
+  // line, from v on it reads it backward from line v - 1 and shows the
+  // mirrored line. Taken in stretches that read the table one way.
+  const int v = e.vshrink, period = 2 * v;
+  const uint32_t back = flip ^ 0x1FF;
+  int f = d % period;
+  for (int i = 0; i < count;) {
+    int n;
+    if (step > 0 && f < v) {  // f climbs to v - 1
+      n = std::min(count - i, v - f);
+      const uint8_t *z = zoomRow + f;
+      for (int k = 0; k < n; ++k) out[i + k] = uint16_t(z[k] ^ flip);
+      f = v;
+    } else if (step > 0) {  // f climbs to period - 1
+      n = std::min(count - i, period - f);
+      const uint8_t *z = zoomRow + (period - 1 - f);
+      for (int k = 0; k < n; ++k) out[i + k] = uint16_t(*(z - k) ^ back);
+      f = 0;
+    } else if (f < v) {  // f falls to 0
+      n = std::min(count - i, f + 1);
+      const uint8_t *z = zoomRow + f;
+      for (int k = 0; k < n; ++k) out[i + k] = uint16_t(*(z - k) ^ flip);
+      f = period - 1;
+    } else {  // f falls to v
+      n = std::min(count - i, f - v + 1);
+      const uint8_t *z = zoomRow + (period - 1 - f);
+      for (int k = 0; k < n; ++k) out[i + k] = uint16_t(z[k] ^ back);
+      f = v - 1;
     }
-    d = f;
-  }
-  const uint32_t g = (v.zoomTable[size_t(e.vshrink) * 256 + d] ^ flip) & 0x1FF;
-  if (int(g >> 4) != cache.row) resolveTileRow(v, e, g >> 4, cache);
-  if (cache.blend < 0) return;
-  const uint32_t pixelRow = cache.vflip ? 15 - (g & 15) : g & 15;
-
-  const uint8_t *src = cache.tile + pixelRow * 8;
-  uint16_t *dest = v.buffer + size_t(line) * kTavrilBufferWidth + size_t(e.x + 16);
-  switch (cache.blend) {
-    case 1: drawStrip<Blend::Half>(src, cache.palette, e.shrink, cache.hflip, dest); break;
-    case 2: drawStrip<Blend::Quarter>(src, cache.palette, e.shrink, cache.hflip, dest); break;
-    default: drawStrip<Blend::Opaque>(src, cache.palette, e.shrink, cache.hflip, dest); break;
+    i += n;
   }
 }
 
-void drawEntry(const TavrilRenderView &v, const Entry &e, int top, int from, int to) {
+// The tile rows of one entry, each resolved when a line first shows it.
+struct EntryRows {
+  uint32_t resolved = 0;  // bit r: rows[r] and draw[r] hold tile row r
+  StripSource rows[32];
+  DrawLines draw[32];
+};
+
+// Draws buffer rows first..last of an entry whose sprite line at row first is
+// m (the sprite line grows by one per row, modulo 512).
+void drawSpan(const RenderCall &c, const Entry &e, EntryRows &rows, int first, int last, uint32_t m) {
+  if (last < first) return;
+  const int count = last - first + 1;
+  uint16_t lines[kTavrilBufferHeight + 1];
+  const uint8_t *zoomRow = c.v.zoomTable + size_t(e.vshrink) * 256;
+  for (int i = 0; i < count;) {
+    m &= 511;
+    const int n = std::min(count - i, int(256 - (m & 255)));  // up to the next half
+    sourceLines(e, zoomRow, m, n, lines + i);
+    i += n;
+    m += uint32_t(n);
+  }
+  lines[count] = kEndOfLines;
+
+  // Rows in runs that show one tile row: each run is resolved once.
+  uint16_t *dest = c.v.buffer + size_t(first) * kTavrilBufferWidth + size_t(e.x + 16);
+  for (int i = 0; i < count;) {
+    const uint32_t tileRow = uint32_t(lines[i]) >> 4;
+    if (!(rows.resolved >> tileRow & 1)) {
+      rows.draw[tileRow] = resolveTileRow(c, e, tileRow, rows.rows[tileRow]);
+      rows.resolved |= 1u << tileRow;
+    }
+    if (const DrawLines draw = rows.draw[tileRow]) {
+      i += draw(rows.rows[tileRow], lines + i, dest + size_t(i) * kTavrilBufferWidth);
+    } else {
+      while (uint32_t(lines[++i]) >> 4 == tileRow) {
+      }
+    }
+  }
+}
+
+void drawEntry(const RenderCall &c, const Entry &e, int top, int from, int to) {
   // The sprite covers line l when (l - top) mod 512 < size. Within rows 0-255
   // that is at most two runs: the tail of a sprite that started above the
   // buffer (l < top, m = l - top + 512) and the sprite from its top line on.
   top &= 511;
-  TileRow cache;
+  EntryRows rows;
   if (e.size >= 512) {
-    for (int l = from; l <= to; ++l) drawEntryLine(v, e, cache, l, (l - top) & 511);
+    drawSpan(c, e, rows, from, to, uint32_t(from - top) & 511);
     return;
   }
-  const int tailEnd = std::min({to, top + e.size - 513, top - 1});
-  for (int l = from; l <= tailEnd; ++l) drawEntryLine(v, e, cache, l, l - top + 512);
-  const int headEnd = std::min(to, top + e.size - 1);
-  for (int l = std::max(from, top); l <= headEnd; ++l) drawEntryLine(v, e, cache, l, l - top);
+  drawSpan(c, e, rows, from, std::min({to, top + e.size - 513, top - 1}), uint32_t(from - top + 512));
+  const int headFrom = std::max(from, top);
+  drawSpan(c, e, rows, headFrom, std::min(to, top + e.size - 1), uint32_t(headFrom - top));
 }
 
 }  // namespace
@@ -259,6 +555,7 @@ void tavril_render_lines(int from, int to, int withFix) {
 
     // Without tiles or a complete zoom table there is nothing a sprite could show.
     if (v.tileCount != 0 && v.tiles && v.zoomTable) {
+      const RenderCall c = renderCall(v);
       int chainX = 0, chainWidth = 2, chainV = 1, chainSize = 0, chainTop = 0;
       for (int i = 0; i < 384; ++i) {
         const uint32_t zoomWord = v.vram[0x8000 + i];
@@ -279,7 +576,7 @@ void tavril_render_lines(int from, int to, int withFix) {
         if (x > 496) chainX = x = x - 512;
         else if (x > 320) continue;
         if (x < -16 || x > 320) continue;  // unreachable from the wrap above; keeps every strip inside the row
-        drawEntry(v, Entry{i, x, shrink, chainV, chainSize, foldReciprocal(uint32_t(chainV))}, chainTop, from, to);
+        drawEntry(c, Entry{i, x, shrink, chainV, chainSize}, chainTop, from, to);
       }
     }
   }

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 // Sprite renderer: turns the 384 sprite control entries of VRAM into pixels of
-// the RenderBuffer (352 x 256 RGB565; sprite x lands in column x + 16).
+// the RenderBuffer (352 x 256 RGB565; sprite x lands in column x + 16). Like
+// the rest of the board it runs on the board's thread: the functions below
+// share a cache of colour pairs made from palette RAM.
 
 // Draws buffer rows from..to (inclusive, clamped to 255): background first, then
 // every sprite entry in order, then the fix layer when withFix is non-zero.

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "Emulator/tavril/board/Snapshot.h"
 #include "GoldenPicture.h"
 #include "RenderScene.h"
 
@@ -376,6 +377,68 @@ TEST(SpriteRenderer, AutoAnimationScene) {
     EXPECT_EQ(frameAt(3, band), int(8 + (10 + c) % 4) - 8) << band;
     EXPECT_EQ(frameAt(4, band), 0) << band;
   }
+}
+
+// The colours a sprite shows follow palette RAM however it changes between
+// two pictures: a write by the 68000, a bank switch, a snapshot load.
+TEST(SpriteRenderer, ColoursFollowPaletteWritesBankSwitchesAndSnapshotLoads) {
+  SpriteScene s;
+  // Full width, shrunk, half blended and flipped entries, all on palette 1 or 4.
+  s.setEntry(0, 40, 10, 2, 15, 255);
+  s.fillMap(0, kGradient, kGradient, SpriteScene::attr(1));
+  s.setEntry(1, 80, 10, 2, 7, 255);
+  s.fillMap(1, kGradient, kGradient, SpriteScene::attr(1));
+  s.setEntry(2, 120, 10, 2, 15, 255);
+  s.fillMap(2, kLetter, kLetter, SpriteScene::attr(1, true));
+  s.setEntry(3, 160, 10, 2, 15, 255);
+  s.fillMap(3, kHalfTile, kHalfTile, SpriteScene::attr(4));
+
+  // Gradient row 0 column 0 is colour 1, column 2 colour 3; the letter's row 0 is colour 1.
+  auto expectColours = [&](const char *when) {
+    SCOPED_TRACE(when);
+    tavril_render_lines(0, 255, 0);
+    const uint16_t bg = SpriteScene::rgb(4095);
+    EXPECT_EQ(s.pixel(40 + 16, 10), SpriteScene::rgb(16 + 1));
+    EXPECT_EQ(s.pixel(40 + 16 + 2, 10), SpriteScene::rgb(16 + 3));
+    EXPECT_EQ(s.pixel(80 + 16, 10), SpriteScene::rgb(16 + 1));  // shrink 7 keeps columns 0, 2, ..
+    EXPECT_EQ(s.pixel(80 + 16 + 1, 10), SpriteScene::rgb(16 + 3));
+    EXPECT_EQ(s.pixel(120 + 16 + 15, 10), SpriteScene::rgb(16 + 1));
+    EXPECT_EQ(s.pixel(160 + 16, 10), tavril_blend_half(SpriteScene::rgb(64 + 4), bg));
+    uint16_t strip[16] = {};
+    tavril_draw_sprite_strip(kGradient, 0, 15, SpriteScene::attr(1), strip);
+    EXPECT_EQ(strip[0], SpriteScene::rgb(16 + 1));
+    EXPECT_EQ(strip[2], SpriteScene::rgb(16 + 3));
+  };
+  expectColours("first picture");
+
+  SpriteScene::setColour(16 + 1, 0x0F00);
+  SpriteScene::setColour(16 + 3, 0x00F0);
+  SpriteScene::setColour(64 + 4, 0x000F);
+  EXPECT_EQ(SpriteScene::rgb(16 + 1), tavril_convert_color(0x0F00));
+  expectColours("after palette writes");
+
+  // Bank 1: other colours under the same palette numbers.
+  tavril_select_palette_bank(1);
+  for (int n = 1; n < 16; ++n) SpriteScene::setColour(16 + n, uint16_t(0x0100 * n));
+  SpriteScene::setColour(64 + 4, 0x7777);
+  SpriteScene::setColour(4095, 0x0002);
+  expectColours("in bank 1");
+  tavril_select_palette_bank(0);
+  expectColours("back in bank 0");
+
+  // A snapshot of bank 1 loaded over changed colours in bank 0.
+  tavril_select_palette_bank(1);
+  std::vector<uint8_t> image(TAVRIL_MACHINE_SECTION_BYTES);
+  uint8_t *out = image.data();
+  tavril_save_machine_section(out);
+  tavril_select_palette_bank(0);
+  SpriteScene::setColour(16 + 1, 0x0ABC);
+  expectColours("before the load");
+  const uint8_t *in = image.data();
+  tavril_load_machine_section(in);
+  ASSERT_EQ(tavril_video.paletteBank, 1);
+  EXPECT_EQ(SpriteScene::rgb(16 + 1), tavril_convert_color(0x0100));
+  expectColours("after the load");
 }
 
 TEST(SpriteRenderer, DrawsOnlyTheAskedLines) {

@@ -176,14 +176,17 @@ TEST(FrameBufferThreads, WriterReaderStress) {
   fb.allocate(64, 32);
   constexpr int kFrames = 5000;
   std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
   std::thread writer([&] {
     for (int f = 1; f <= kFrames; ++f) {
       writeFrame(fb, static_cast<unsigned short>(f));
+      // On a loaded machine the writer could finish before the reader starts:
+      // the race only begins once the first picture has been read.
+      while (f == 1 && reads.load() == 0) std::this_thread::yield();
     }
     done = true;
   });
   int last = 0;
-  int reads = 0;
   bool backwards = false;
   while (!done) {
     const int v = readFrame(fb);

@@ -48,6 +48,7 @@ struct Channel {
   uint8_t feedbackShift;
   int32_t op1Out[2];
   int32_t memValue;      // the one-sample delayed modulator of algorithms 0-3 and 5
+  uint32_t envWait;      // envelope ticks to the next one worth working (1 at each generation call)
   int pmDepth;
   uint8_t amShift;
   uint32_t fc;
@@ -369,9 +370,34 @@ void fm_reset_channels() {
   }
 }
 
+// Ticks from tick t to the next one that can move one of the channel's
+// operators: a rate acts only on the ticks that are multiples of 2^shift.
+inline uint32_t envelope_wait(const Channel &ch, uint32_t t) {
+  uint32_t wait = ~0u;
+  for (const Operator &op : ch.op) {
+    int shift;
+    switch (op.state) {
+      case kAttack: shift = op.attack.shift; break;
+      case kDecay: shift = op.decay.shift; break;
+      case kSustain: shift = op.sustain.shift; break;
+      case kRelease: shift = op.release.shift; break;
+      default: continue;
+    }
+    const uint32_t mask = (1u << shift) - 1;
+    wait = std::min(wait, ((t | mask) + 1) - t);
+  }
+  // All four off now: the next tick is the one that finds them so.
+  return wait == ~0u ? 1 : wait;
+}
+
 // One envelope tick of one channel; false when all four operators were off.
-inline bool channel_envelope(Channel &ch, uint32_t t) {
+// wait receives the ticks to the next one that can change anything. Between
+// the two no level or SSG-EG state moves, so those ticks would only repeat
+// the attenuations worked out here (the register values stay put during a
+// generation call).
+inline bool channel_envelope(Channel &ch, uint32_t t, uint32_t &wait) {
   int off = 0;
+  bool swapped = false;
   for (Operator &op : ch.op) {
     uint8_t swap = 0;
     switch (op.state) {
@@ -428,7 +454,10 @@ inline bool channel_envelope(Channel &ch, uint32_t t) {
     op.outLevel = op.tl + op.level;
     if ((op.ssg & 8) && (op.ssgState & 2)) op.outLevel ^= kEnvMax;
     op.ssgState ^= swap;
+    swapped = swapped || swap != 0;
   }
+  // A swapped SSG-EG state shows in the attenuation from the next tick on.
+  wait = swapped ? 1 : envelope_wait(ch, t);
   return off < 4;
 }
 
@@ -510,9 +539,13 @@ void fm_channel_block(int c, const BlockClock &clk, bool &active, int32_t *mixL,
   const bool hasPm = ch.pmDepth != 0;
   const int32_t *pmRow = &tables.pm[((ch.blockFnum >> 4) & 0x7F) * 256 + ch.pmDepth];
   uint32_t t = clk.envStart;
+  uint32_t wait = ch.envWait;
 
   for (int i = 0; i < clk.n; ++i) {
-    for (uint32_t k = clk.ticks[i]; k != 0 && active; --k) active = channel_envelope(ch, ++t);
+    for (uint32_t k = clk.ticks[i]; k != 0; --k) {
+      ++t;
+      if (--wait == 0 && !(active = channel_envelope(ch, t, wait))) break;
+    }
     if (!active) break;
 
     const uint32_t am = clk.am[i] >> amShift;
@@ -588,6 +621,7 @@ void fm_channel_block(int c, const BlockClock &clk, bool &active, int32_t *mixL,
   ch.op1Out[0] = fb0;
   ch.op1Out[1] = fb1;
   ch.memValue = memValue;
+  ch.envWait = wait;
 }
 
 void fm_block(int c, const BlockClock &clk, bool &active, int32_t *mixL, int32_t *mixR) {
@@ -1508,6 +1542,8 @@ void generate_chunk(int n, int16_t *out) {
     if (chip.ch[c].op[0].increment == -1) channel_refresh(c, false);
   ssg_prepare(n);
   bool active[4] = {true, true, true, true};
+  // The first envelope tick of a call takes in register writes made since the last.
+  for (Channel &ch : chip.ch) ch.envWait = 1;
 
   for (int done = 0; done < n; done += kBlock) {
     const int len = std::min(n - done, kBlock);

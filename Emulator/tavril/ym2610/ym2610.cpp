@@ -461,8 +461,11 @@ inline bool channel_envelope(Channel &ch, uint32_t t, uint32_t &wait) {
   return off < 4;
 }
 
+// An operator's output for attenuation env and a phase moved by pm. An
+// attenuation at or above kEnvQuiet always lands past the power table, so
+// that is silent too (env stays far below 2^28: the index cannot wrap).
 inline int32_t op_calc(uint32_t phase, uint32_t env, int32_t pm) {
-  if (env >= uint32_t(kEnvQuiet)) return 0;
+  static_assert(uint32_t(kEnvQuiet) << 3 >= uint32_t(kPowerSize));
   const uint32_t p = ((phase & 0xFFFF0000u) + uint32_t(pm) * 32768u) >> 16;
   const uint32_t index = uint32_t(tables.logSine[p & 1023]) + (env << 3);
   return index < uint32_t(kPowerSize) ? tables.power[index] : 0;
@@ -527,14 +530,15 @@ void fm_channel_block(int c, const BlockClock &clk, bool &active, int32_t *mixL,
   Channel &ch = chip.ch[c];
   const Operator *o = ch.op;
   uint32_t phase[4] = {o[0].phase, o[1].phase, o[2].phase, o[3].phase};
-  const uint32_t inc[4] = {uint32_t(o[0].increment), uint32_t(o[1].increment), uint32_t(o[2].increment),
-                           uint32_t(o[3].increment)};
-  uint32_t pmInc[4] = {};
-  int32_t pmOffset = 0;     // the offset pmInc holds, 0 for none yet
+  // The increments for pitch-modulation offset incOffset (0: the operators' own).
+  uint32_t inc[4] = {uint32_t(o[0].increment), uint32_t(o[1].increment), uint32_t(o[2].increment),
+                     uint32_t(o[3].increment)};
+  int32_t incOffset = 0;
   int32_t fb0 = ch.op1Out[0], fb1 = ch.op1Out[1];
   int32_t memValue = ch.memValue;
   const uint8_t amShift = ch.amShift;
   const uint8_t fbShift = ch.feedbackShift;
+  const uint32_t fbMask = fbShift ? ~0u : 0u;   // feedback 0: none
   const uint32_t panL = chip.panLeft[c], panR = chip.panRight[c];
   const bool hasPm = ch.pmDepth != 0;
   const int32_t *pmRow = &tables.pm[((ch.blockFnum >> 4) & 0x7F) * 256 + ch.pmDepth];
@@ -557,12 +561,11 @@ void fm_channel_block(int c, const BlockClock &clk, bool &active, int32_t *mixL,
     // Operator 1 feeds back the sum of its last two outputs.
     const int32_t s = fb0 + fb1;
     fb0 = fb1;
-    fb1 = 0;
-    if (e0 < uint32_t(kEnvQuiet)) {
-      const uint32_t fbk = fbShift ? uint32_t(s) << fbShift : 0u;
+    {
+      const uint32_t fbk = (uint32_t(s) << fbShift) & fbMask;
       const uint32_t p = ((fbk + (phase[0] & 0xFFFF0000u)) >> 16) & 1023;
       const uint32_t index = uint32_t(tables.logSine[p]) + (e0 << 3);
-      if (index < uint32_t(kPowerSize)) fb1 = tables.power[index];
+      fb1 = index < uint32_t(kPowerSize) ? tables.power[index] : 0;
     }
     const int32_t op1 = fb0;
 
@@ -606,15 +609,15 @@ void fm_channel_block(int c, const BlockClock &clk, bool &active, int32_t *mixL,
     mixR[i] += int32_t(panR & uint32_t(out >> 1));
 
     const int32_t offset = hasPm ? pmRow[clk.pm[i]] : 0;
-    if (offset == 0) {
-      for (int k = 0; k < 4; ++k) phase[k] += inc[k];
-    } else {
-      if (offset != pmOffset) {
-        pmOffset = offset;
-        pm_increments(ch, offset, pmInc);
+    if (offset != incOffset) {
+      incOffset = offset;
+      if (offset == 0) {
+        for (int k = 0; k < 4; ++k) inc[k] = uint32_t(o[k].increment);
+      } else {
+        pm_increments(ch, offset, inc);
       }
-      for (int k = 0; k < 4; ++k) phase[k] += pmInc[k];
     }
+    for (int k = 0; k < 4; ++k) phase[k] += inc[k];
   }
 
   for (int k = 0; k < 4; ++k) ch.op[k].phase = phase[k];

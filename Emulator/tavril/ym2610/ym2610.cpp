@@ -461,13 +461,14 @@ inline bool channel_envelope(Channel &ch, uint32_t t, uint32_t &wait) {
   return off < 4;
 }
 
-// An operator's output for attenuation env and a phase moved by pm. An
-// attenuation at or above kEnvQuiet always lands past the power table, so
-// that is silent too (env stays far below 2^28: the index cannot wrap).
-inline int32_t op_calc(uint32_t phase, uint32_t env, int32_t pm) {
+// An operator's output for attenuation env (shifted up by 3, the power
+// table's row) and a phase moved by pm. An attenuation at or above kEnvQuiet
+// always lands past the power table, so that is silent too (env stays far
+// below 2^28: the index cannot wrap).
+inline int32_t op_calc(uint32_t phase, uint32_t env8, int32_t pm) {
   static_assert(uint32_t(kEnvQuiet) << 3 >= uint32_t(kPowerSize));
   const uint32_t p = ((phase & 0xFFFF0000u) + uint32_t(pm) * 32768u) >> 16;
-  const uint32_t index = uint32_t(tables.logSine[p & 1023]) + (env << 3);
+  const uint32_t index = uint32_t(tables.logSine[p & 1023]) + env8;
   return index < uint32_t(kPowerSize) ? tables.power[index] : 0;
 }
 
@@ -524,39 +525,48 @@ void pm_increments(const Channel &ch, int32_t offset, uint32_t inc[4]) {
 // o[3] = 4. m2, c1 and c2 are the inputs of operators 3, 2 and 4, mem the
 // value delayed by one sample. The channel stops at the first envelope tick
 // that finds all four operators off and stays silent for the rest of the
-// generation call (active).
+// generation call (active). Writes the channel's output of each sample to
+// out and returns how many samples it made.
 template <int Alg>
-void fm_channel_block(int c, const BlockClock &clk, bool &active, int32_t *mixL, int32_t *mixR) {
-  Channel &ch = chip.ch[c];
+int fm_channel_block(Channel &ch, const BlockClock &clk, bool &active, int32_t *out) {
   const Operator *o = ch.op;
   uint32_t phase[4] = {o[0].phase, o[1].phase, o[2].phase, o[3].phase};
   // The increments for pitch-modulation offset incOffset (0: the operators' own).
   uint32_t inc[4] = {uint32_t(o[0].increment), uint32_t(o[1].increment), uint32_t(o[2].increment),
                      uint32_t(o[3].increment)};
   int32_t incOffset = 0;
+  int32_t lfoPm = -1;        // the LFO step incOffset was looked up for
+  // Attenuations with the AM added, shifted up by 3: they move only with an
+  // envelope tick that changed something or with the LFO's AM value.
+  uint32_t env8[4] = {};
+  uint32_t envAm = ~0u;      // the AM value env8 holds, ~0u for none
   int32_t fb0 = ch.op1Out[0], fb1 = ch.op1Out[1];
   int32_t memValue = ch.memValue;
   const uint8_t amShift = ch.amShift;
   const uint8_t fbShift = ch.feedbackShift;
   const uint32_t fbMask = fbShift ? ~0u : 0u;   // feedback 0: none
-  const uint32_t panL = chip.panLeft[c], panR = chip.panRight[c];
   const bool hasPm = ch.pmDepth != 0;
   const int32_t *pmRow = &tables.pm[((ch.blockFnum >> 4) & 0x7F) * 256 + ch.pmDepth];
   uint32_t t = clk.envStart;
   uint32_t wait = ch.envWait;
 
-  for (int i = 0; i < clk.n; ++i) {
+  int i = 0;
+  for (; i < clk.n; ++i) {
     for (uint32_t k = clk.ticks[i]; k != 0; --k) {
       ++t;
-      if (--wait == 0 && !(active = channel_envelope(ch, t, wait))) break;
+      if (--wait == 0) {
+        active = channel_envelope(ch, t, wait);
+        envAm = ~0u;
+        if (!active) break;
+      }
     }
     if (!active) break;
 
-    const uint32_t am = clk.am[i] >> amShift;
-    const uint32_t e0 = uint32_t(o[0].outLevel) + (o[0].amMask & am);
-    const uint32_t e1 = uint32_t(o[1].outLevel) + (o[1].amMask & am);
-    const uint32_t e2 = uint32_t(o[2].outLevel) + (o[2].amMask & am);
-    const uint32_t e3 = uint32_t(o[3].outLevel) + (o[3].amMask & am);
+    if (clk.am[i] != envAm) {
+      envAm = clk.am[i];
+      const uint32_t am = envAm >> amShift;
+      for (int k = 0; k < 4; ++k) env8[k] = (uint32_t(o[k].outLevel) + (o[k].amMask & am)) << 3;
+    }
 
     // Operator 1 feeds back the sum of its last two outputs.
     const int32_t s = fb0 + fb1;
@@ -564,57 +574,59 @@ void fm_channel_block(int c, const BlockClock &clk, bool &active, int32_t *mixL,
     {
       const uint32_t fbk = (uint32_t(s) << fbShift) & fbMask;
       const uint32_t p = ((fbk + (phase[0] & 0xFFFF0000u)) >> 16) & 1023;
-      const uint32_t index = uint32_t(tables.logSine[p]) + (e0 << 3);
+      const uint32_t index = uint32_t(tables.logSine[p]) + env8[0];
       fb1 = index < uint32_t(kPowerSize) ? tables.power[index] : 0;
     }
     const int32_t op1 = fb0;
 
-    int32_t out;
+    int32_t sum;
     if constexpr (Alg == 0) {        // 1 -> 2 -> 3 -> 4
-      const int32_t c2 = op_calc(phase[1], e1, memValue);
-      memValue = op_calc(phase[2], e2, op1);
-      out = op_calc(phase[3], e3, c2);
+      const int32_t c2 = op_calc(phase[1], env8[1], memValue);
+      memValue = op_calc(phase[2], env8[2], op1);
+      sum = op_calc(phase[3], env8[3], c2);
     } else if constexpr (Alg == 1) { // (1 + 2) -> 3 -> 4
-      const int32_t c2 = op_calc(phase[1], e1, memValue);
-      memValue = op1 + op_calc(phase[2], e2, 0);
-      out = op_calc(phase[3], e3, c2);
+      const int32_t c2 = op_calc(phase[1], env8[1], memValue);
+      memValue = op1 + op_calc(phase[2], env8[2], 0);
+      sum = op_calc(phase[3], env8[3], c2);
     } else if constexpr (Alg == 2) { // (1 + (2 -> 3)) -> 4
-      const int32_t c2 = op1 + op_calc(phase[1], e1, memValue);
-      memValue = op_calc(phase[2], e2, 0);
-      out = op_calc(phase[3], e3, c2);
+      const int32_t c2 = op1 + op_calc(phase[1], env8[1], memValue);
+      memValue = op_calc(phase[2], env8[2], 0);
+      sum = op_calc(phase[3], env8[3], c2);
     } else if constexpr (Alg == 3) { // ((1 -> 2) + 3) -> 4
-      const int32_t c2 = memValue + op_calc(phase[1], e1, 0);
-      memValue = op_calc(phase[2], e2, op1);
-      out = op_calc(phase[3], e3, c2);
+      const int32_t c2 = memValue + op_calc(phase[1], env8[1], 0);
+      memValue = op_calc(phase[2], env8[2], op1);
+      sum = op_calc(phase[3], env8[3], c2);
     } else if constexpr (Alg == 4) { // (1 -> 2) + (3 -> 4)
-      const int32_t c2 = op_calc(phase[1], e1, 0);
-      out = op_calc(phase[2], e2, op1);
-      out += op_calc(phase[3], e3, c2);
+      const int32_t c2 = op_calc(phase[1], env8[1], 0);
+      sum = op_calc(phase[2], env8[2], op1);
+      sum += op_calc(phase[3], env8[3], c2);
     } else if constexpr (Alg == 5) { // 1 -> each of 2, 3, 4
-      out = op_calc(phase[1], e1, memValue);
-      out += op_calc(phase[2], e2, op1);
-      out += op_calc(phase[3], e3, op1);
+      sum = op_calc(phase[1], env8[1], memValue);
+      sum += op_calc(phase[2], env8[2], op1);
+      sum += op_calc(phase[3], env8[3], op1);
       memValue = op1;
     } else if constexpr (Alg == 6) { // (1 -> 2) + 3 + 4
-      out = op_calc(phase[1], e1, 0);
-      out += op_calc(phase[2], e2, op1);
-      out += op_calc(phase[3], e3, 0);
+      sum = op_calc(phase[1], env8[1], 0);
+      sum += op_calc(phase[2], env8[2], op1);
+      sum += op_calc(phase[3], env8[3], 0);
     } else {                         // 1 + 2 + 3 + 4
-      out = op1;
-      out += op_calc(phase[1], e1, 0);
-      out += op_calc(phase[2], e2, 0);
-      out += op_calc(phase[3], e3, 0);
+      sum = op1;
+      sum += op_calc(phase[1], env8[1], 0);
+      sum += op_calc(phase[2], env8[2], 0);
+      sum += op_calc(phase[3], env8[3], 0);
     }
-    mixL[i] += int32_t(panL & uint32_t(out >> 1));
-    mixR[i] += int32_t(panR & uint32_t(out >> 1));
+    out[i] = sum;
 
-    const int32_t offset = hasPm ? pmRow[clk.pm[i]] : 0;
-    if (offset != incOffset) {
-      incOffset = offset;
-      if (offset == 0) {
-        for (int k = 0; k < 4; ++k) inc[k] = uint32_t(o[k].increment);
-      } else {
-        pm_increments(ch, offset, inc);
+    if (clk.pm[i] != lfoPm) {
+      lfoPm = clk.pm[i];
+      const int32_t offset = hasPm ? pmRow[lfoPm] : 0;
+      if (offset != incOffset) {
+        incOffset = offset;
+        if (offset == 0) {
+          for (int k = 0; k < 4; ++k) inc[k] = uint32_t(o[k].increment);
+        } else {
+          pm_increments(ch, offset, inc);
+        }
       }
     }
     for (int k = 0; k < 4; ++k) phase[k] += inc[k];
@@ -625,19 +637,28 @@ void fm_channel_block(int c, const BlockClock &clk, bool &active, int32_t *mixL,
   ch.op1Out[1] = fb1;
   ch.memValue = memValue;
   ch.envWait = wait;
+  return i;
 }
 
 void fm_block(int c, const BlockClock &clk, bool &active, int32_t *mixL, int32_t *mixR) {
   if (!active) return;
-  switch (chip.ch[c].algorithm & 7) {
-    case 0: fm_channel_block<0>(c, clk, active, mixL, mixR); break;
-    case 1: fm_channel_block<1>(c, clk, active, mixL, mixR); break;
-    case 2: fm_channel_block<2>(c, clk, active, mixL, mixR); break;
-    case 3: fm_channel_block<3>(c, clk, active, mixL, mixR); break;
-    case 4: fm_channel_block<4>(c, clk, active, mixL, mixR); break;
-    case 5: fm_channel_block<5>(c, clk, active, mixL, mixR); break;
-    case 6: fm_channel_block<6>(c, clk, active, mixL, mixR); break;
-    default: fm_channel_block<7>(c, clk, active, mixL, mixR); break;
+  Channel &ch = chip.ch[c];
+  int32_t out[kBlock];
+  int n;
+  switch (ch.algorithm & 7) {
+    case 0: n = fm_channel_block<0>(ch, clk, active, out); break;
+    case 1: n = fm_channel_block<1>(ch, clk, active, out); break;
+    case 2: n = fm_channel_block<2>(ch, clk, active, out); break;
+    case 3: n = fm_channel_block<3>(ch, clk, active, out); break;
+    case 4: n = fm_channel_block<4>(ch, clk, active, out); break;
+    case 5: n = fm_channel_block<5>(ch, clk, active, out); break;
+    case 6: n = fm_channel_block<6>(ch, clk, active, out); break;
+    default: n = fm_channel_block<7>(ch, clk, active, out); break;
+  }
+  const uint32_t panL = chip.panLeft[c], panR = chip.panRight[c];
+  for (int i = 0; i < n; ++i) {
+    mixL[i] += int32_t(panL & uint32_t(out[i] >> 1));
+    mixR[i] += int32_t(panR & uint32_t(out[i] >> 1));
   }
 }
 

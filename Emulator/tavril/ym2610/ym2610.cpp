@@ -479,15 +479,17 @@ constexpr int kBlock = 128;
 
 struct BlockClock {
   int n;
-  uint32_t envStart;        // envelope counter before the block's first sample
-  uint32_t ticks[kBlock];   // envelope ticks before each sample
-  uint32_t am[kBlock];      // LFO amplitude modulation of each sample
-  int32_t pm[kBlock];       // LFO pitch-modulation step of each sample
+  uint32_t envStart;              // envelope counter before the block's first sample
+  uint32_t ticksBefore[kBlock + 1];  // envelope ticks of the block before each sample's output
+  uint32_t am[kBlock];            // LFO amplitude modulation of each sample
+  int32_t pm[kBlock];             // LFO pitch-modulation step of each sample
+  int runEnd[kBlock];             // the first later sample with other LFO values, or n
 };
 
 void block_clock(BlockClock &clk, int n) {
   clk.n = n;
   clk.envStart = chip.envCounter;
+  uint32_t ticks = 0;
   for (int i = 0; i < n; ++i) {
     if (chip.lfoStep == 0) {
       clk.am[i] = 0;
@@ -499,13 +501,18 @@ void block_clock(BlockClock &clk, int n) {
       clk.pm[i] = int32_t(pos >> 2);
     }
     chip.envTimer += chip.envTimerStep;
-    uint32_t ticks = 0;
     while (chip.envTimer >= kEnvTimerOverflow) {
       chip.envTimer -= kEnvTimerOverflow;
       ++ticks;
     }
-    clk.ticks[i] = ticks;
-    chip.envCounter += ticks;
+    clk.ticksBefore[i + 1] = ticks;
+  }
+  clk.ticksBefore[0] = 0;
+  chip.envCounter += ticks;
+  int end = n;
+  for (int i = n - 1; i >= 0; --i) {
+    clk.runEnd[i] = end;
+    if (i > 0 && (clk.am[i] != clk.am[i - 1] || clk.pm[i] != clk.pm[i - 1])) end = i;
   }
 }
 
@@ -551,8 +558,10 @@ int fm_channel_block(Channel &ch, const BlockClock &clk, bool &active, int32_t *
   uint32_t wait = ch.envWait;
 
   int i = 0;
-  for (; i < clk.n; ++i) {
-    for (uint32_t k = clk.ticks[i]; k != 0; --k) {
+  uint32_t tk = 0;          // ticks of the block worked through
+  while (i < clk.n) {
+    // The ticks that come before sample i's output.
+    for (const uint32_t last = clk.ticksBefore[i + 1]; tk < last; ++tk) {
       ++t;
       if (--wait == 0) {
         active = channel_envelope(ch, t, wait);
@@ -567,56 +576,6 @@ int fm_channel_block(Channel &ch, const BlockClock &clk, bool &active, int32_t *
       const uint32_t am = envAm >> amShift;
       for (int k = 0; k < 4; ++k) env8[k] = (uint32_t(o[k].outLevel) + (o[k].amMask & am)) << 3;
     }
-
-    // Operator 1 feeds back the sum of its last two outputs.
-    const int32_t s = fb0 + fb1;
-    fb0 = fb1;
-    {
-      const uint32_t fbk = (uint32_t(s) << fbShift) & fbMask;
-      const uint32_t p = ((fbk + (phase[0] & 0xFFFF0000u)) >> 16) & 1023;
-      const uint32_t index = uint32_t(tables.logSine[p]) + env8[0];
-      fb1 = index < uint32_t(kPowerSize) ? tables.power[index] : 0;
-    }
-    const int32_t op1 = fb0;
-
-    int32_t sum;
-    if constexpr (Alg == 0) {        // 1 -> 2 -> 3 -> 4
-      const int32_t c2 = op_calc(phase[1], env8[1], memValue);
-      memValue = op_calc(phase[2], env8[2], op1);
-      sum = op_calc(phase[3], env8[3], c2);
-    } else if constexpr (Alg == 1) { // (1 + 2) -> 3 -> 4
-      const int32_t c2 = op_calc(phase[1], env8[1], memValue);
-      memValue = op1 + op_calc(phase[2], env8[2], 0);
-      sum = op_calc(phase[3], env8[3], c2);
-    } else if constexpr (Alg == 2) { // (1 + (2 -> 3)) -> 4
-      const int32_t c2 = op1 + op_calc(phase[1], env8[1], memValue);
-      memValue = op_calc(phase[2], env8[2], 0);
-      sum = op_calc(phase[3], env8[3], c2);
-    } else if constexpr (Alg == 3) { // ((1 -> 2) + 3) -> 4
-      const int32_t c2 = memValue + op_calc(phase[1], env8[1], 0);
-      memValue = op_calc(phase[2], env8[2], op1);
-      sum = op_calc(phase[3], env8[3], c2);
-    } else if constexpr (Alg == 4) { // (1 -> 2) + (3 -> 4)
-      const int32_t c2 = op_calc(phase[1], env8[1], 0);
-      sum = op_calc(phase[2], env8[2], op1);
-      sum += op_calc(phase[3], env8[3], c2);
-    } else if constexpr (Alg == 5) { // 1 -> each of 2, 3, 4
-      sum = op_calc(phase[1], env8[1], memValue);
-      sum += op_calc(phase[2], env8[2], op1);
-      sum += op_calc(phase[3], env8[3], op1);
-      memValue = op1;
-    } else if constexpr (Alg == 6) { // (1 -> 2) + 3 + 4
-      sum = op_calc(phase[1], env8[1], 0);
-      sum += op_calc(phase[2], env8[2], op1);
-      sum += op_calc(phase[3], env8[3], 0);
-    } else {                         // 1 + 2 + 3 + 4
-      sum = op1;
-      sum += op_calc(phase[1], env8[1], 0);
-      sum += op_calc(phase[2], env8[2], 0);
-      sum += op_calc(phase[3], env8[3], 0);
-    }
-    out[i] = sum;
-
     if (clk.pm[i] != lfoPm) {
       lfoPm = clk.pm[i];
       const int32_t offset = hasPm ? pmRow[lfoPm] : 0;
@@ -629,7 +588,72 @@ int fm_channel_block(Channel &ch, const BlockClock &clk, bool &active, int32_t *
         }
       }
     }
-    for (int k = 0; k < 4; ++k) phase[k] += inc[k];
+
+    // A run of samples with the same attenuations and increments: up to the
+    // LFO's next change or the sample of the next tick to be worked. The
+    // ticks in between change nothing.
+    int end = clk.runEnd[i];
+    const uint32_t due = tk + wait - 1;
+    if (due < clk.ticksBefore[end]) {
+      const uint32_t *at = std::upper_bound(clk.ticksBefore + i + 1, clk.ticksBefore + end + 1, due);
+      end = int(at - clk.ticksBefore) - 1;
+    }
+    const uint32_t skipped = clk.ticksBefore[end] - tk;
+    t += skipped;
+    wait -= skipped;
+    tk += skipped;
+
+    for (; i < end; ++i) {
+      // Operator 1 feeds back the sum of its last two outputs.
+      const int32_t s = fb0 + fb1;
+      fb0 = fb1;
+      {
+        const uint32_t fbk = (uint32_t(s) << fbShift) & fbMask;
+        const uint32_t p = ((fbk + (phase[0] & 0xFFFF0000u)) >> 16) & 1023;
+        const uint32_t index = uint32_t(tables.logSine[p]) + env8[0];
+        fb1 = index < uint32_t(kPowerSize) ? tables.power[index] : 0;
+      }
+      const int32_t op1 = fb0;
+
+      int32_t sum;
+      if constexpr (Alg == 0) {        // 1 -> 2 -> 3 -> 4
+        const int32_t c2 = op_calc(phase[1], env8[1], memValue);
+        memValue = op_calc(phase[2], env8[2], op1);
+        sum = op_calc(phase[3], env8[3], c2);
+      } else if constexpr (Alg == 1) { // (1 + 2) -> 3 -> 4
+        const int32_t c2 = op_calc(phase[1], env8[1], memValue);
+        memValue = op1 + op_calc(phase[2], env8[2], 0);
+        sum = op_calc(phase[3], env8[3], c2);
+      } else if constexpr (Alg == 2) { // (1 + (2 -> 3)) -> 4
+        const int32_t c2 = op1 + op_calc(phase[1], env8[1], memValue);
+        memValue = op_calc(phase[2], env8[2], 0);
+        sum = op_calc(phase[3], env8[3], c2);
+      } else if constexpr (Alg == 3) { // ((1 -> 2) + 3) -> 4
+        const int32_t c2 = memValue + op_calc(phase[1], env8[1], 0);
+        memValue = op_calc(phase[2], env8[2], op1);
+        sum = op_calc(phase[3], env8[3], c2);
+      } else if constexpr (Alg == 4) { // (1 -> 2) + (3 -> 4)
+        const int32_t c2 = op_calc(phase[1], env8[1], 0);
+        sum = op_calc(phase[2], env8[2], op1);
+        sum += op_calc(phase[3], env8[3], c2);
+      } else if constexpr (Alg == 5) { // 1 -> each of 2, 3, 4
+        sum = op_calc(phase[1], env8[1], memValue);
+        sum += op_calc(phase[2], env8[2], op1);
+        sum += op_calc(phase[3], env8[3], op1);
+        memValue = op1;
+      } else if constexpr (Alg == 6) { // (1 -> 2) + 3 + 4
+        sum = op_calc(phase[1], env8[1], 0);
+        sum += op_calc(phase[2], env8[2], op1);
+        sum += op_calc(phase[3], env8[3], 0);
+      } else {                         // 1 + 2 + 3 + 4
+        sum = op1;
+        sum += op_calc(phase[1], env8[1], 0);
+        sum += op_calc(phase[2], env8[2], 0);
+        sum += op_calc(phase[3], env8[3], 0);
+      }
+      out[i] = sum;
+      for (int k = 0; k < 4; ++k) phase[k] += inc[k];
+    }
   }
 
   for (int k = 0; k < 4; ++k) ch.op[k].phase = phase[k];
@@ -1006,11 +1030,13 @@ inline void adpcm_a_stop_at_end(AdpcmAChannel &a) {
   chip.adpcmEndFlags |= a.flagMask;
 }
 
-// One ADPCM-A channel over a block: a nibble is decoded only when the
-// step counter passes a whole unit. Works on locals, stored back at the end.
-void adpcm_a_block(AdpcmAChannel &a, int n, int32_t *mixL, int32_t *mixR) {
+// One ADPCM-A channel over a block. Its output only moves when it decodes,
+// so the channel adds the change of its output at the sample where it
+// happens to deltaL / deltaR (a running sum of those makes the mix), and
+// skips from one decoding sample to the next: a nibble is decoded as the
+// step counter passes a whole unit.
+void adpcm_a_block(AdpcmAChannel &a, int n, int32_t *deltaL, int32_t *deltaR) {
   const SampleRom rom = rom_a();
-  const uint32_t endNibble = (a.end & 0xFFFFF) * 2;
   const int32_t maskL = (a.pan & 2) ? -1 : 0;
   const int32_t maskR = (a.pan & 1) ? -1 : 0;
   const uint32_t step = a.step;
@@ -1021,36 +1047,57 @@ void adpcm_a_block(AdpcmAChannel &a, int n, int32_t *mixL, int32_t *mixR) {
   int32_t accumulator = a.accumulator;
   int stepIndex = a.stepIndex;
   int32_t output = a.output;
+  // Nibbles to go before the end address or the end of the loaded samples
+  // (an end below the start or past the region would otherwise never be met).
+  const uint32_t toEnd = ((a.end & 0xFFFFF) * 2 - address) & 0x1FFFFF;
+  const uint64_t romNibbles = uint64_t(rom.size) * 2;
+  uint32_t left = uint32_t(std::min<uint64_t>(toEnd, address < romNibbles ? romNibbles - address : 0));
+
+  deltaL[0] += output & maskL;
+  deltaR[0] += output & maskR;
   bool ended = false;
-  for (int i = 0; i < n; ++i) {
-    counter += step;
-    if (counter >= 0x10000) {
-      uint32_t k = counter >> 16;
-      counter &= 0xFFFF;
-      do {
-        // The end address, or the end of the loaded samples (an end below the
-        // start or past the region would otherwise never be met).
-        if ((address & 0x1FFFFF) == endNibble || (address >> 1) >= rom.size) {
-          ended = true;
-          break;
-        }
-        int v;
-        if (!(address & 1)) {
-          data = rom.data[address >> 1];
-          v = data >> 4;
-        } else {
-          v = data & 0x0F;
-        }
-        ++address;
-        accumulator += tables.adpcmA[stepIndex + v];
-        accumulator = ((accumulator & 0xFFF) ^ 0x800) - 0x800;
-        stepIndex = clampi(stepIndex + kAdpcmAIndexChange[v & 7], 0, kAdpcmAStepMax);
-      } while (--k);
-      if (ended) break;
-      output = ((volumeMul * accumulator) >> volumeShift) & ~3;
+  int i = 0;   // the next sample to make
+  while (step != 0) {
+    // The counter stays below one unit between samples: it passes one on the
+    // r-th sample from here.
+    const uint32_t r = (0x10000 - counter + step - 1) / step;
+    if (r > uint32_t(n - i)) {
+      counter += uint32_t(n - i) * step;
+      break;
     }
-    mixL[i] += output & maskL;
-    mixR[i] += output & maskR;
+    i += int(r) - 1;
+    counter += r * step;
+    uint32_t k = counter >> 16;
+    counter &= 0xFFFF;
+    do {
+      if (left == 0) {
+        ended = true;
+        break;
+      }
+      --left;
+      int v;
+      if (!(address & 1)) {
+        data = rom.data[address >> 1];
+        v = data >> 4;
+      } else {
+        v = data & 0x0F;
+      }
+      ++address;
+      accumulator += tables.adpcmA[stepIndex + v];
+      accumulator = ((accumulator & 0xFFF) ^ 0x800) - 0x800;
+      stepIndex = clampi(stepIndex + kAdpcmAIndexChange[v & 7], 0, kAdpcmAStepMax);
+    } while (--k);
+    if (ended) {
+      // This sample already has nothing from the channel.
+      deltaL[i] -= output & maskL;
+      deltaR[i] -= output & maskR;
+      break;
+    }
+    const int32_t next = ((volumeMul * accumulator) >> volumeShift) & ~3;
+    deltaL[i] += (next - output) & maskL;
+    deltaR[i] += (next - output) & maskR;
+    output = next;
+    ++i;
   }
   a.counter = counter;
   a.address = address;
@@ -1559,6 +1606,8 @@ namespace {
 
 // The mix of one block, before the final doubling and clamp.
 int32_t mixLeft[kBlock], mixRight[kBlock];
+// The ADPCM-A channels' output changes, by sample (see adpcm_a_block).
+int32_t deltaLeft[kBlock], deltaRight[kBlock];
 BlockClock blockClock;
 
 void generate_chunk(int n, int16_t *out) {
@@ -1578,8 +1627,24 @@ void generate_chunk(int n, int16_t *out) {
     for (int k = 0; k < 4; ++k) fm_block(kSounding[k], blockClock, active[k], mixL, mixR);
     ssg_block(len, mixL, mixR);
     if (chip.adpcmB.portState & 0x80) adpcm_b_block(len, mixL, mixR);
-    for (AdpcmAChannel &a : chip.adpcmA)
-      if (a.playing) adpcm_a_block(a, len, mixL, mixR);
+    bool anyA = false;
+    for (AdpcmAChannel &a : chip.adpcmA) {
+      if (!a.playing) continue;
+      if (!anyA) {
+        for (int i = 0; i < len; ++i) deltaLeft[i] = deltaRight[i] = 0;
+        anyA = true;
+      }
+      adpcm_a_block(a, len, deltaLeft, deltaRight);
+    }
+    if (anyA) {
+      int32_t accL = 0, accR = 0;
+      for (int i = 0; i < len; ++i) {
+        accL += deltaLeft[i];
+        accR += deltaRight[i];
+        mixL[i] += accL;
+        mixR[i] += accR;
+      }
+    }
 
     for (int i = 0; i < len; ++i) {
       out[0] = int16_t(clampi(mixL[i] * 2, -32768, 32767));

@@ -461,15 +461,19 @@ inline bool channel_envelope(Channel &ch, uint32_t t, uint32_t &wait) {
   return off < 4;
 }
 
-// An operator's output for attenuation env (shifted up by 3, the power
-// table's row) and a phase moved by pm. An attenuation at or above kEnvQuiet
-// always lands past the power table, so that is silent too (env stays far
-// below 2^28: the index cannot wrap).
+// An operator's output for attenuation env8 (the attenuation shifted up by
+// 3, held at kEnvQuiet: all of those are silent) and a phase moved by pm.
+// Indexes past kPowerSize read the table's zero padding: silent.
 inline int32_t op_calc(uint32_t phase, uint32_t env8, int32_t pm) {
-  static_assert(uint32_t(kEnvQuiet) << 3 >= uint32_t(kPowerSize));
   const uint32_t p = ((phase & 0xFFFF0000u) + uint32_t(pm) * 32768u) >> 16;
-  const uint32_t index = uint32_t(tables.logSine[p & 1023]) + env8;
-  return index < uint32_t(kPowerSize) ? tables.power[index] : 0;
+  return tables.power[uint32_t(tables.logSine[p & 1023]) + env8];
+}
+
+// The attenuation of an operator with the AM value am added, ready for
+// op_calc.
+inline uint32_t op_env8(const Operator &op, uint32_t am) {
+  static_assert(kEnvQuiet * 8 == kPowerSize, "the padding holds every quiet index");
+  return std::min(uint32_t(op.outLevel) + (op.amMask & am), uint32_t(kEnvQuiet)) << 3;
 }
 
 // Sound is made in blocks of up to kBlock samples, one unit at a time: the
@@ -574,7 +578,7 @@ int fm_channel_block(Channel &ch, const BlockClock &clk, bool &active, int32_t *
     if (clk.am[i] != envAm) {
       envAm = clk.am[i];
       const uint32_t am = envAm >> amShift;
-      for (int k = 0; k < 4; ++k) env8[k] = (uint32_t(o[k].outLevel) + (o[k].amMask & am)) << 3;
+      for (int k = 0; k < 4; ++k) env8[k] = op_env8(o[k], am);
     }
     if (clk.pm[i] != lfoPm) {
       lfoPm = clk.pm[i];
@@ -610,8 +614,7 @@ int fm_channel_block(Channel &ch, const BlockClock &clk, bool &active, int32_t *
       {
         const uint32_t fbk = (uint32_t(s) << fbShift) & fbMask;
         const uint32_t p = ((fbk + (phase[0] & 0xFFFF0000u)) >> 16) & 1023;
-        const uint32_t index = uint32_t(tables.logSine[p]) + env8[0];
-        fb1 = index < uint32_t(kPowerSize) ? tables.power[index] : 0;
+        fb1 = tables.power[uint32_t(tables.logSine[p]) + env8[0]];
       }
       const int32_t op1 = fb0;
 

@@ -371,23 +371,32 @@ void fm_reset_channels() {
 }
 
 // Ticks from tick t to the next one that can move one of the channel's
-// operators: a rate acts only on the ticks that are multiples of 2^shift.
+// operators: a rate acts only on the ticks that are multiples of 2^shift,
+// and a rate whose increments are all 0 only moves an operator whose level
+// has reached its state's limit. Operators that cannot move are left out
+// (kNever when none can). When all four are off, the next tick is the one
+// that finds them so.
+constexpr uint32_t kNever = 1u << 30;   // more ticks than a generation call has
+
 inline uint32_t envelope_wait(const Channel &ch, uint32_t t) {
-  uint32_t wait = ~0u;
+  uint32_t wait = kNever;
+  bool allOff = true;
   for (const Operator &op : ch.op) {
-    int shift;
+    Rate rate;
+    bool stuck;   // with the hold increments, would a tick leave it as it is?
     switch (op.state) {
-      case kAttack: shift = op.attack.shift; break;
-      case kDecay: shift = op.decay.shift; break;
-      case kSustain: shift = op.sustain.shift; break;
-      case kRelease: shift = op.release.shift; break;
+      case kAttack: rate = op.attack; stuck = op.level > 0; break;
+      case kDecay: rate = op.decay; stuck = op.level < op.sl; break;
+      case kSustain: rate = op.sustain; stuck = op.level < kEnvMax; break;
+      case kRelease: rate = op.release; stuck = op.level < kEnvMax; break;
       default: continue;
     }
-    const uint32_t mask = (1u << shift) - 1;
+    allOff = false;
+    if (rate.select == kRateRowHold * 8 && stuck) continue;
+    const uint32_t mask = (1u << rate.shift) - 1;
     wait = std::min(wait, ((t | mask) + 1) - t);
   }
-  // All four off now: the next tick is the one that finds them so.
-  return wait == ~0u ? 1 : wait;
+  return allOff ? 1 : wait;
 }
 
 // One envelope tick of one channel; false when all four operators were off.

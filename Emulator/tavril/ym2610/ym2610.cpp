@@ -1069,15 +1069,16 @@ void adpcm_a_block(AdpcmAChannel &a, int n, int32_t *deltaL, int32_t *deltaR) {
   deltaR[0] += output & maskR;
   bool ended = false;
   int i = 0;   // the next sample to make
-  // For a quotient by step without a division: (x * stepInverse) >> 32 is
-  // x / step or one less, for every x below 2^32.
+  // For a quotient by step without a division: (y * stepInverse) >> 32 is
+  // y / step or one less, for every y below 2^32.
   const uint64_t stepInverse = step ? 0xFFFFFFFFu / step : 0;
   while (step != 0) {
     // The counter stays below one unit between samples: it passes one on the
-    // r-th sample from here, r = ceil(toGo / step).
-    const uint32_t toGo = 0x10000 - counter;
-    uint32_t r = uint32_t((toGo * stepInverse) >> 32);
-    while (r * step < toGo) ++r;
+    // r-th sample from here, r = (0xFFFF - counter) / step + 1.
+    const uint32_t y = 0xFFFF - counter;
+    uint32_t q = uint32_t((y * stepInverse) >> 32);
+    q += (q + 1) * step <= y ? 1 : 0;
+    const uint32_t r = q + 1;
     if (r > uint32_t(n - i)) {
       counter += uint32_t(n - i) * step;
       break;

@@ -472,10 +472,12 @@ inline bool channel_envelope(Channel &ch, uint32_t t, uint32_t &wait) {
 
 // An operator's output for attenuation env8 (the attenuation shifted up by
 // 3, held at kEnvQuiet: all of those are silent) and a phase moved by pm.
-// Indexes past kPowerSize read the table's zero padding: silent.
+// Indexes past kPowerSize read the table's zero padding: silent. The sine
+// index is bits 16-25 of the phase's upper half plus pm * 2^15, which is the
+// phase's upper half plus pm / 2 (rounded down), modulo 1024.
 inline int32_t op_calc(uint32_t phase, uint32_t env8, int32_t pm) {
-  const uint32_t p = ((phase & 0xFFFF0000u) + uint32_t(pm) * 32768u) >> 16;
-  return tables.power[uint32_t(tables.logSine[p & 1023]) + env8];
+  const uint32_t p = ((phase >> 16) + uint32_t(pm >> 1)) & 1023;
+  return tables.power[uint32_t(tables.logSine[p]) + env8];
 }
 
 // The attenuation of an operator with the AM value am added, ready for
@@ -563,8 +565,10 @@ int fm_channel_block(Channel &ch, const BlockClock &clk, bool &active, int32_t *
   int32_t fb0 = ch.op1Out[0], fb1 = ch.op1Out[1];
   int32_t memValue = ch.memValue;
   const uint8_t amShift = ch.amShift;
-  const uint8_t fbShift = ch.feedbackShift;
-  const uint32_t fbMask = fbShift ? ~0u : 0u;   // feedback 0: none
+  // Feedback moves operator 1's sine index by bits 16-25 of the sum shifted
+  // up by feedbackShift: the sum shifted down by 16 - feedbackShift.
+  const int fbDown = 16 - ch.feedbackShift;
+  const uint32_t fbMask = ch.feedbackShift ? 1023u : 0u;   // feedback 0: none
   const bool hasPm = ch.pmDepth != 0;
   const int32_t *pmRow = &tables.pm[((ch.blockFnum >> 4) & 0x7F) * 256 + ch.pmDepth];
   uint32_t t = clk.envStart;
@@ -621,8 +625,7 @@ int fm_channel_block(Channel &ch, const BlockClock &clk, bool &active, int32_t *
       const int32_t s = fb0 + fb1;
       fb0 = fb1;
       {
-        const uint32_t fbk = (uint32_t(s) << fbShift) & fbMask;
-        const uint32_t p = ((fbk + (phase[0] & 0xFFFF0000u)) >> 16) & 1023;
+        const uint32_t p = ((phase[0] >> 16) + (uint32_t(s >> fbDown) & fbMask)) & 1023;
         fb1 = tables.power[uint32_t(tables.logSine[p]) + env8[0]];
       }
       const int32_t op1 = fb0;

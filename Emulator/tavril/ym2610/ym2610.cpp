@@ -939,7 +939,15 @@ void ssg_block(int n, int32_t *mixL, int32_t *mixR) {
       int count = s.count[c];
       int output = s.output[c];
       const int period = s.period[c];
-      for (int i = 0; i < n; ++i) on[i] = uint32_t(ssg_tone(count, output, period, 0x8000));
+      for (int i = 0; i < n;) {
+        // Whole samples before the next edge are all high or all low.
+        const int quiet = std::min(count > 0 ? (count - 1) >> 15 : 0, n - i);
+        const uint32_t level = uint32_t(0x8000 & -output);
+        for (int j = 0; j < quiet; ++j) on[i + j] = level;
+        count -= quiet * 0x8000;
+        i += quiet;
+        if (i < n) on[i++] = uint32_t(ssg_tone(count, output, period, 0x8000));
+      }
       s.count[c] = count;
       s.output[c] = uint8_t(output);
     } else {
@@ -955,15 +963,31 @@ void ssg_block(int n, int32_t *mixL, int32_t *mixR) {
     default: ssg_noise_block<3>(n, noisy, onTime); break;
   }
 
-  for (int i = 0; i < n; ++i) {
-    ssg_envelope_step();
-    // Volumes are at most 32767 and on-times at most 0x8000: the sum of the
-    // three products stays below 2^32.
-    const uint32_t mix = uint32_t(s.volume[2]) * onTime[2][i] + uint32_t(s.volume[1]) * onTime[1][i] +
-                         uint32_t(s.volume[0]) * onTime[0][i];
-    const int32_t v = int32_t(mix / 0x18000);
-    mixL[i] += v;
-    mixR[i] += v;
+  // Volumes are at most 32767 and on-times at most 0x8000: the sum of the
+  // three products stays below 2^32.
+  const auto mix = [&](int from, int to) {
+    const uint32_t v0 = uint32_t(s.volume[0]), v1 = uint32_t(s.volume[1]), v2 = uint32_t(s.volume[2]);
+    for (int i = from; i < to; ++i) {
+      const int32_t v = int32_t((v2 * onTime[2][i] + v1 * onTime[1][i] + v0 * onTime[0][i]) / 0x18000);
+      mixL[i] += v;
+      mixR[i] += v;
+    }
+  };
+  // The volumes hold between the envelope's steps.
+  for (int i = 0; i < n;) {
+    int run = n - i;
+    if (!s.holding) {
+      const int quiet = s.envelopeCount > 0 ? (s.envelopeCount - 1) >> 15 : 0;   // samples before a step
+      run = std::min(run, quiet);
+      s.envelopeCount -= run * 0x8000;
+    }
+    mix(i, i + run);
+    i += run;
+    if (i < n) {
+      ssg_envelope_step();
+      mix(i, i + 1);
+      ++i;
+    }
   }
 }
 

@@ -544,11 +544,11 @@ void pm_increments(const Channel &ch, int32_t offset, uint32_t inc[4]) {
 
 // One FM channel over a block, with its connection fixed at compile time.
 // Operators in register order: o[0] = 1 (with feedback), o[1] = 3, o[2] = 2,
-// o[3] = 4. m2, c1 and c2 are the inputs of operators 3, 2 and 4, mem the
-// value delayed by one sample. The channel stops at the first envelope tick
-// that finds all four operators off and stays silent for the rest of the
-// generation call (active). Writes the channel's output of each sample to
-// out and returns how many samples it made.
+// o[3] = 4; c2 is the input of operator 4 and memValue the value delayed by
+// one sample. The channel stops at the first envelope tick that finds all
+// four operators off and stays silent for the rest of the generation call
+// (active). Writes the channel's output of each sample to out and returns
+// how many samples it made.
 template <int Alg>
 int fm_channel_block(Channel &ch, const BlockClock &clk, bool &active, int32_t *out) {
   const Operator *o = ch.op;

@@ -881,32 +881,45 @@ void ssg_noise_block(int n, const int *noisy, uint32_t (*onTime)[kBlock]) {
   const int noisePeriod = s.noisePeriod;
   int32_t random = s.random;
   int noiseOutput = s.noiseOutput;
-  for (int i = 0; i < n; ++i) {
-    uint32_t on[N + 1] = {};
-    int gate = -(noiseOutput & 1);
-    int left = 0x8000;
-    int done = 0;   // units of this sample the channels have been moved
-    while (left > 0) {
-      const int next = noiseCount < left ? noiseCount : left;
-      noiseCount -= next;
-      left -= next;
-      if (noiseCount <= 0) {
-        const int flip = 0xFF & -(((random + 1) >> 1) & 1);
-        if (N > 0 && flip) {
-          const int len = 0x8000 - left - done;
-          for (int j = 0; j < N; ++j) on[j] += uint32_t(ssg_tone(count[j], output[j], period[j], len) & gate);
-          done += len;
-          gate = ~gate;
-        }
-        noiseOutput ^= flip;
-        random ^= 0x24000 & -(random & 1);
-        random >>= 1;
-        noiseCount += noisePeriod;
-      }
+  if constexpr (N == 0) {
+    // No channel follows the noise: only its edges over the whole block.
+    int units = n * 0x8000;
+    while (noiseCount <= units) {
+      units -= noiseCount;
+      noiseOutput ^= 0xFF & -(((random + 1) >> 1) & 1);
+      random ^= 0x24000 & -(random & 1);
+      random >>= 1;
+      noiseCount = noisePeriod;
     }
-    for (int j = 0; j < N; ++j) {
-      on[j] += uint32_t(ssg_tone(count[j], output[j], period[j], 0x8000 - done) & gate);
-      onTime[noisy[j]][i] += on[j];
+    noiseCount -= units;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      uint32_t on[N + 1] = {};
+      int gate = -(noiseOutput & 1);
+      int left = 0x8000;
+      int done = 0;   // units of this sample the channels have been moved
+      while (left > 0) {
+        const int next = noiseCount < left ? noiseCount : left;
+        noiseCount -= next;
+        left -= next;
+        if (noiseCount <= 0) {
+          const int flip = 0xFF & -(((random + 1) >> 1) & 1);
+          if (flip) {
+            const int len = 0x8000 - left - done;
+            for (int j = 0; j < N; ++j) on[j] += uint32_t(ssg_tone(count[j], output[j], period[j], len) & gate);
+            done += len;
+            gate = ~gate;
+          }
+          noiseOutput ^= flip;
+          random ^= 0x24000 & -(random & 1);
+          random >>= 1;
+          noiseCount += noisePeriod;
+        }
+      }
+      for (int j = 0; j < N; ++j) {
+        on[j] += uint32_t(ssg_tone(count[j], output[j], period[j], 0x8000 - done) & gate);
+        onTime[noisy[j]][i] += on[j];
+      }
     }
   }
   for (int j = 0; j < N; ++j) {

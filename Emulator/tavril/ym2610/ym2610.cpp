@@ -516,10 +516,9 @@ void block_clock(BlockClock &clk, int n) {
       clk.pm[i] = int32_t(pos >> 2);
     }
     chip.envTimer += chip.envTimerStep;
-    while (chip.envTimer >= kEnvTimerOverflow) {
-      chip.envTimer -= kEnvTimerOverflow;
-      ++ticks;
-    }
+    const uint32_t due = chip.envTimer / kEnvTimerOverflow;
+    chip.envTimer -= due * kEnvTimerOverflow;
+    ticks += due;
     clk.ticksBefore[i + 1] = ticks;
   }
   clk.ticksBefore[0] = 0;

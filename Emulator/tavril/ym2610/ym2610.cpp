@@ -1240,48 +1240,70 @@ inline void adpcm_b_stop(AdpcmB &b) {
 void adpcm_b_block(int n, int32_t *mixL, int32_t *mixR) {
   AdpcmB &b = chip.adpcmB;
   const SampleRom rom = rom_b();
-  const bool left = (b.pan & 2) != 0, right = (b.pan & 1) != 0;
+  const int32_t maskL = (b.pan & 2) ? -1 : 0;
+  const int32_t maskR = (b.pan & 1) ? -1 : 0;
+  const uint32_t step = b.step;
+  const uint32_t endNibble = b.end * 2;
+  const int volume = b.volume;
+  // Work on locals, stored back on the way out.
+  uint32_t counter = b.counter;
+  uint32_t address = b.address;
+  uint8_t data = b.data;
+  int32_t accumulator = b.accumulator;
+  int32_t prevAccumulator = b.prevAccumulator;
+  int32_t stepSize = b.stepSize;
+  int32_t outputLevel = b.outputLevel;
+  bool ended = false;
   for (int i = 0; i < n; ++i) {
-    b.counter += b.step;
-    if (b.counter >= 0x10000) {
-      uint32_t k = b.counter >> 16;
-      b.counter &= 0xFFFF;
+    counter += step;
+    if (counter >= 0x10000) {
+      uint32_t k = counter >> 16;
+      counter &= 0xFFFF;
       do {
-        if (b.address == b.end * 2) {
+        if (address == endNibble) {
           if (b.portState & 0x10) {
-            b.accumulator = 0;
-            b.prevAccumulator = 0;
-            b.stepSize = 127;
-            b.address = b.start * 2;
+            accumulator = 0;
+            prevAccumulator = 0;
+            stepSize = 127;
+            address = b.start * 2;
           } else {
-            adpcm_b_stop(b);
-            return;
+            ended = true;
+            break;
           }
         }
         // Reads stay inside the loaded samples: past them the channel ends.
-        if ((b.address >> 1) >= rom.size) {
-          adpcm_b_stop(b);
-          return;
+        if ((address >> 1) >= rom.size) {
+          ended = true;
+          break;
         }
         int v;
-        if (!(b.address & 1)) {
-          b.data = rom.data[b.address >> 1];
-          v = b.data >> 4;
+        if (!(address & 1)) {
+          data = rom.data[address >> 1];
+          v = data >> 4;
         } else {
-          v = b.data & 0x0F;
+          v = data & 0x0F;
         }
-        b.address = (b.address + 1) & 0x1FFFFFF;
-        b.prevAccumulator = b.accumulator;
-        b.accumulator = clampi(b.accumulator + (kAdpcmBMultiplier[v] * b.stepSize) / 8, -32768, 32767);
-        b.stepSize = clampi((kAdpcmBFactor[v] * b.stepSize) / 64, 127, 24576);
+        address = (address + 1) & 0x1FFFFFF;
+        prevAccumulator = accumulator;
+        accumulator = clampi(accumulator + (kAdpcmBMultiplier[v] * stepSize) / 8, -32768, 32767);
+        stepSize = clampi((kAdpcmBFactor[v] * stepSize) / 64, 127, 24576);
       } while (--k);
+      if (ended) break;
     }
     const int64_t mixed =
-        (int64_t(0x10000 - b.counter) * b.prevAccumulator + int64_t(b.accumulator) * b.counter) >> 16;
-    b.outputLevel = int32_t(mixed * b.volume);
-    if (left) mixL[i] += b.outputLevel >> 9;
-    if (right) mixR[i] += b.outputLevel >> 9;
+        (int64_t(0x10000 - counter) * prevAccumulator + int64_t(accumulator) * counter) >> 16;
+    outputLevel = int32_t(mixed * volume);
+    mixL[i] += (outputLevel >> 9) & maskL;
+    mixR[i] += (outputLevel >> 9) & maskR;
   }
+  b.counter = counter;
+  b.address = address;
+  b.data = data;
+  b.accumulator = accumulator;
+  b.prevAccumulator = prevAccumulator;
+  b.stepSize = stepSize;
+  b.outputLevel = outputLevel;
+  if (ended) adpcm_b_stop(b);
 }
 
 // ---------------------------------------------------------------------------

@@ -47,12 +47,8 @@ struct Channel {
   uint8_t algorithm;
   uint8_t feedbackShift;
   int32_t op1Out[2];
-  int32_t *connect1;     // null: algorithm 5 (operator 1 feeds c1, c2 and mem)
-  int32_t *connect3;
-  int32_t *connect2;
-  int32_t *connect4;
-  int32_t *memConnect;
-  int32_t memValue;
+  int32_t memValue;      // the one-sample delayed modulator of algorithms 0-3 and 5
+  uint32_t envWait;      // envelope ticks to the next one worth working (1 at each generation call)
   int pmDepth;
   uint8_t amShift;
   uint32_t fc;
@@ -144,22 +140,12 @@ struct Chip {
   uint32_t envTimerStep;
   uint32_t lfoCounter;
   uint32_t lfoStep;
-  uint32_t lfoAm;
-  int lfoPm;
-
-  // Per-sample work values the connections point into.
-  int32_t c1, c2, m2, mem;
-  int32_t out[6];
 
   SsgState ssg;
   AdpcmAChannel adpcmA[6];
   uint8_t adpcmATotalLevel;
   uint32_t adpcmAStep;
   AdpcmB adpcmB;
-
-  int32_t sumA[4];
-  int32_t sumB[4];
-
 };
 
 Chip chip = {};
@@ -266,21 +252,6 @@ void key_off(Operator &op) {
   if (op.state > kRelease) op.state = kRelease;
 }
 
-void set_connections(Channel &ch) {
-  int32_t *out = &chip.out[&ch - chip.ch];
-  int32_t *c1 = &chip.c1, *c2 = &chip.c2, *m2 = &chip.m2, *mem = &chip.mem;
-  switch (ch.algorithm & 7) {
-    case 0: ch.connect1 = c1; ch.connect3 = c2; ch.connect2 = mem; ch.connect4 = out; ch.memConnect = m2; break;
-    case 1: ch.connect1 = mem; ch.connect3 = c2; ch.connect2 = mem; ch.connect4 = out; ch.memConnect = m2; break;
-    case 2: ch.connect1 = c2; ch.connect3 = c2; ch.connect2 = mem; ch.connect4 = out; ch.memConnect = m2; break;
-    case 3: ch.connect1 = c1; ch.connect3 = c2; ch.connect2 = mem; ch.connect4 = out; ch.memConnect = c2; break;
-    case 4: ch.connect1 = c1; ch.connect3 = c2; ch.connect2 = out; ch.connect4 = out; ch.memConnect = mem; break;
-    case 5: ch.connect1 = nullptr; ch.connect3 = out; ch.connect2 = out; ch.connect4 = out; ch.memConnect = m2; break;
-    case 6: ch.connect1 = c1; ch.connect3 = out; ch.connect2 = out; ch.connect4 = out; ch.memConnect = mem; break;
-    default: ch.connect1 = out; ch.connect3 = out; ch.connect2 = out; ch.connect4 = out; ch.memConnect = mem; break;
-  }
-}
-
 void fm_key_register(uint8_t v) {
   int c = v & 3;
   if (c == 3) return;
@@ -372,7 +343,6 @@ void fm_register(int r, uint8_t v) {
         ch.algorithm = v & 7;
         const int fb = (v >> 3) & 7;
         ch.feedbackShift = uint8_t(fb ? fb + 6 : 0);
-        set_connections(ch);
       } else if ((low & 0x0C) == 0x04) {
         static constexpr uint8_t kAmShift[4] = {8, 3, 1, 0};
         ch.pmDepth = (v & 7) * 32;
@@ -400,9 +370,43 @@ void fm_reset_channels() {
   }
 }
 
+// Ticks from tick t to the next one that can move one of the channel's
+// operators: a rate acts only on the ticks that are multiples of 2^shift,
+// and a rate whose increments are all 0 only moves an operator whose level
+// has reached its state's limit. Operators that cannot move are left out
+// (kNever when none can). When all four are off, the next tick is the one
+// that finds them so.
+constexpr uint32_t kNever = 1u << 30;   // more ticks than a generation call has
+
+inline uint32_t envelope_wait(const Channel &ch, uint32_t t) {
+  uint32_t wait = kNever;
+  bool allOff = true;
+  for (const Operator &op : ch.op) {
+    Rate rate;
+    bool stuck;   // with the hold increments, would a tick leave it as it is?
+    switch (op.state) {
+      case kAttack: rate = op.attack; stuck = op.level > 0; break;
+      case kDecay: rate = op.decay; stuck = op.level < op.sl; break;
+      case kSustain: rate = op.sustain; stuck = op.level < kEnvMax; break;
+      case kRelease: rate = op.release; stuck = op.level < kEnvMax; break;
+      default: continue;
+    }
+    allOff = false;
+    if (rate.select == kRateRowHold * 8 && stuck) continue;
+    const uint32_t mask = (1u << rate.shift) - 1;
+    wait = std::min(wait, ((t | mask) + 1) - t);
+  }
+  return allOff ? 1 : wait;
+}
+
 // One envelope tick of one channel; false when all four operators were off.
-inline bool channel_envelope(Channel &ch, uint32_t t) {
+// wait receives the ticks to the next one that can change anything. Between
+// the two no level or SSG-EG state moves, so those ticks would only repeat
+// the attenuations worked out here (the register values stay put during a
+// generation call).
+inline bool channel_envelope(Channel &ch, uint32_t t, uint32_t &wait) {
   int off = 0;
+  bool swapped = false;
   for (Operator &op : ch.op) {
     uint8_t swap = 0;
     switch (op.state) {
@@ -459,69 +463,241 @@ inline bool channel_envelope(Channel &ch, uint32_t t) {
     op.outLevel = op.tl + op.level;
     if ((op.ssg & 8) && (op.ssgState & 2)) op.outLevel ^= kEnvMax;
     op.ssgState ^= swap;
+    swapped = swapped || swap != 0;
   }
+  // A swapped SSG-EG state shows in the attenuation from the next tick on.
+  wait = swapped ? 1 : envelope_wait(ch, t);
   return off < 4;
 }
 
-inline int32_t op_calc(uint32_t phase, uint32_t env, int32_t pm) {
-  if (env >= uint32_t(kEnvQuiet)) return 0;
-  const uint32_t p = ((phase & 0xFFFF0000u) + uint32_t(pm) * 32768u) >> 16;
-  const uint32_t index = uint32_t(tables.logSine[p & 1023]) + (env << 3);
-  return index < uint32_t(kPowerSize) ? tables.power[index] : 0;
+// An operator's output for attenuation env8 (the attenuation shifted up by
+// 3, held at kEnvQuiet: all of those are silent) and a phase moved by pm.
+// Indexes past kPowerSize read the table's zero padding: silent. The sine
+// index is bits 16-25 of the phase's upper half plus pm * 2^15, which is the
+// phase's upper half plus pm / 2 (rounded down), modulo 1024.
+inline int32_t op_calc(uint32_t phase, uint32_t env8, int32_t pm) {
+  const uint32_t p = ((phase >> 16) + uint32_t(pm >> 1)) & 1023;
+  return tables.power[uint32_t(tables.logSine[p]) + env8];
 }
 
-inline uint32_t op_env(const Operator &op, uint32_t am, uint8_t amShift) {
-  return uint32_t(op.outLevel) + (op.amMask & (am >> amShift));
+// The attenuation of an operator with the AM value am added, ready for
+// op_calc.
+inline uint32_t op_env8(const Operator &op, uint32_t am) {
+  static_assert(kEnvQuiet * 8 == kPowerSize, "the padding holds every quiet index");
+  return std::min(uint32_t(op.outLevel) + (op.amMask & am), uint32_t(kEnvQuiet)) << 3;
 }
 
-inline void channel_output(Channel &ch) {
-  chip.c1 = chip.c2 = chip.m2 = chip.mem = 0;
-  *ch.memConnect = ch.memValue;
-  const uint32_t am = chip.lfoAm;
+// Sound is made in blocks of up to kBlock samples, one unit at a time: the
+// units share nothing inside a block but the LFO and the envelope clock,
+// which are worked out once per block for all four FM channels.
+constexpr int kBlock = 128;
 
-  Operator &o1 = ch.op[0];
-  const int32_t s = ch.op1Out[0] + ch.op1Out[1];
-  ch.op1Out[0] = ch.op1Out[1];
-  if (ch.connect1) *ch.connect1 += ch.op1Out[0];
-  else chip.mem = chip.c1 = chip.c2 = ch.op1Out[0];
-  ch.op1Out[1] = 0;
-  uint32_t env = op_env(o1, am, ch.amShift);
-  if (env < uint32_t(kEnvQuiet)) {
-    const uint32_t fbk = ch.feedbackShift ? uint32_t(s) << ch.feedbackShift : 0u;
-    const uint32_t p = ((fbk + (o1.phase & 0xFFFF0000u)) >> 16) & 1023;
-    const uint32_t index = uint32_t(tables.logSine[p]) + (env << 3);
-    if (index < uint32_t(kPowerSize)) ch.op1Out[1] = tables.power[index];
+struct BlockClock {
+  int n;
+  uint32_t envStart;              // envelope counter before the block's first sample
+  uint32_t ticksBefore[kBlock + 1];  // envelope ticks of the block before each sample's output
+  uint32_t am[kBlock];            // LFO amplitude modulation of each sample
+  int32_t pm[kBlock];             // LFO pitch-modulation step of each sample
+  int runEnd[kBlock];             // the first later sample with other LFO values, or n
+};
+
+void block_clock(BlockClock &clk, int n) {
+  clk.n = n;
+  clk.envStart = chip.envCounter;
+  uint32_t ticks = 0;
+  for (int i = 0; i < n; ++i) {
+    if (chip.lfoStep == 0) {
+      clk.am[i] = 0;
+      clk.pm[i] = 0;
+    } else {
+      chip.lfoCounter += chip.lfoStep;
+      const uint32_t pos = (chip.lfoCounter >> 24) & 127;
+      clk.am[i] = pos < 64 ? 2 * (pos & 63) : 2 * (63 - (pos & 63));
+      clk.pm[i] = int32_t(pos >> 2);
+    }
+    chip.envTimer += chip.envTimerStep;
+    const uint32_t due = chip.envTimer / kEnvTimerOverflow;
+    chip.envTimer -= due * kEnvTimerOverflow;
+    ticks += due;
+    clk.ticksBefore[i + 1] = ticks;
   }
-
-  *ch.connect3 += op_calc(ch.op[1].phase, op_env(ch.op[1], am, ch.amShift), chip.m2);
-  *ch.connect2 += op_calc(ch.op[2].phase, op_env(ch.op[2], am, ch.amShift), chip.c1);
-  *ch.connect4 += op_calc(ch.op[3].phase, op_env(ch.op[3], am, ch.amShift), chip.c2);
-  ch.memValue = chip.mem;
-
-  int32_t offset = 0;
-  if (ch.pmDepth != 0) offset = tables.pm[((ch.blockFnum >> 4) & 0x7F) * 256 + ch.pmDepth + chip.lfoPm];
-  if (offset == 0) {
-    for (Operator &op : ch.op) op.phase += uint32_t(op.increment);
-  } else {
-    const int32_t w = int32_t(ch.blockFnum * 2) + offset;
-    const int block = (w >> 12) & 7;
-    const int f = w & 0xFFF;
-    const int kc = (block << 2) | kKeyCode[f >> 8];
-    const uint32_t fc = uint32_t(tables.frequency[f]) >> (7 - block);
-    for (Operator &op : ch.op) op.phase += op_increment(op, fc, kc);
+  clk.ticksBefore[0] = 0;
+  chip.envCounter += ticks;
+  int end = n;
+  for (int i = n - 1; i >= 0; --i) {
+    clk.runEnd[i] = end;
+    if (i > 0 && (clk.am[i] != clk.am[i - 1] || clk.pm[i] != clk.pm[i - 1])) end = i;
   }
 }
 
-inline void lfo_step() {
-  if (chip.lfoStep == 0) {
-    chip.lfoAm = 0;
-    chip.lfoPm = 0;
-    return;
+// Increments of the four operators for a pitch-modulation offset: all four
+// follow the channel's own block and F-number.
+void pm_increments(const Channel &ch, int32_t offset, uint32_t inc[4]) {
+  const int32_t w = int32_t(ch.blockFnum * 2) + offset;
+  const int block = (w >> 12) & 7;
+  const int f = w & 0xFFF;
+  const int kc = (block << 2) | kKeyCode[f >> 8];
+  const uint32_t fc = uint32_t(tables.frequency[f]) >> (7 - block);
+  for (int k = 0; k < 4; ++k) inc[k] = op_increment(ch.op[k], fc, kc);
+}
+
+// One FM channel over a block, with its connection fixed at compile time.
+// Operators in register order: o[0] = 1 (with feedback), o[1] = 3, o[2] = 2,
+// o[3] = 4; c2 is the input of operator 4 and memValue the value delayed by
+// one sample. The channel stops at the first envelope tick that finds all
+// four operators off and stays silent for the rest of the generation call
+// (active). Writes the channel's output of each sample to out and returns
+// how many samples it made.
+template <int Alg>
+int fm_channel_block(Channel &ch, const BlockClock &clk, bool &active, int32_t *out) {
+  const Operator *o = ch.op;
+  uint32_t phase[4] = {o[0].phase, o[1].phase, o[2].phase, o[3].phase};
+  // The increments for pitch-modulation offset incOffset (0: the operators' own).
+  uint32_t inc[4] = {uint32_t(o[0].increment), uint32_t(o[1].increment), uint32_t(o[2].increment),
+                     uint32_t(o[3].increment)};
+  int32_t incOffset = 0;
+  int32_t lfoPm = -1;        // the LFO step incOffset was looked up for
+  // Attenuations with the AM added, shifted up by 3: they move only with an
+  // envelope tick that changed something or with the LFO's AM value.
+  uint32_t env8[4] = {};
+  uint32_t envAm = ~0u;      // the AM value env8 holds, ~0u for none
+  int32_t fb0 = ch.op1Out[0], fb1 = ch.op1Out[1];
+  int32_t memValue = ch.memValue;
+  const uint8_t amShift = ch.amShift;
+  // Feedback moves operator 1's sine index by bits 16-25 of the sum shifted
+  // up by feedbackShift: the sum shifted down by 16 - feedbackShift.
+  const int fbDown = 16 - ch.feedbackShift;
+  const uint32_t fbMask = ch.feedbackShift ? 1023u : 0u;   // feedback 0: none
+  const bool hasPm = ch.pmDepth != 0;
+  const int32_t *pmRow = &tables.pm[((ch.blockFnum >> 4) & 0x7F) * 256 + ch.pmDepth];
+  uint32_t t = clk.envStart;
+  uint32_t wait = ch.envWait;
+
+  int i = 0;
+  uint32_t tk = 0;          // ticks of the block worked through
+  while (i < clk.n) {
+    // The ticks that come before sample i's output.
+    for (const uint32_t last = clk.ticksBefore[i + 1]; tk < last; ++tk) {
+      ++t;
+      if (--wait == 0) {
+        active = channel_envelope(ch, t, wait);
+        envAm = ~0u;
+        if (!active) break;
+      }
+    }
+    if (!active) break;
+
+    if (clk.am[i] != envAm) {
+      envAm = clk.am[i];
+      const uint32_t am = envAm >> amShift;
+      for (int k = 0; k < 4; ++k) env8[k] = op_env8(o[k], am);
+    }
+    if (clk.pm[i] != lfoPm) {
+      lfoPm = clk.pm[i];
+      const int32_t offset = hasPm ? pmRow[lfoPm] : 0;
+      if (offset != incOffset) {
+        incOffset = offset;
+        if (offset == 0) {
+          for (int k = 0; k < 4; ++k) inc[k] = uint32_t(o[k].increment);
+        } else {
+          pm_increments(ch, offset, inc);
+        }
+      }
+    }
+
+    // A run of samples with the same attenuations and increments: up to the
+    // LFO's next change or the sample of the next tick to be worked. The
+    // ticks in between change nothing.
+    int end = clk.runEnd[i];
+    const uint32_t due = tk + wait - 1;
+    if (due < clk.ticksBefore[end]) {
+      const uint32_t *at = std::upper_bound(clk.ticksBefore + i + 1, clk.ticksBefore + end + 1, due);
+      end = int(at - clk.ticksBefore) - 1;
+    }
+    const uint32_t skipped = clk.ticksBefore[end] - tk;
+    t += skipped;
+    wait -= skipped;
+    tk += skipped;
+
+    for (; i < end; ++i) {
+      // Operator 1 feeds back the sum of its last two outputs.
+      const int32_t s = fb0 + fb1;
+      fb0 = fb1;
+      {
+        const uint32_t p = ((phase[0] >> 16) + (uint32_t(s >> fbDown) & fbMask)) & 1023;
+        fb1 = tables.power[uint32_t(tables.logSine[p]) + env8[0]];
+      }
+      const int32_t op1 = fb0;
+
+      int32_t sum;
+      if constexpr (Alg == 0) {        // 1 -> 2 -> 3 -> 4
+        const int32_t c2 = op_calc(phase[1], env8[1], memValue);
+        memValue = op_calc(phase[2], env8[2], op1);
+        sum = op_calc(phase[3], env8[3], c2);
+      } else if constexpr (Alg == 1) { // (1 + 2) -> 3 -> 4
+        const int32_t c2 = op_calc(phase[1], env8[1], memValue);
+        memValue = op1 + op_calc(phase[2], env8[2], 0);
+        sum = op_calc(phase[3], env8[3], c2);
+      } else if constexpr (Alg == 2) { // (1 + (2 -> 3)) -> 4
+        const int32_t c2 = op1 + op_calc(phase[1], env8[1], memValue);
+        memValue = op_calc(phase[2], env8[2], 0);
+        sum = op_calc(phase[3], env8[3], c2);
+      } else if constexpr (Alg == 3) { // ((1 -> 2) + 3) -> 4
+        const int32_t c2 = memValue + op_calc(phase[1], env8[1], 0);
+        memValue = op_calc(phase[2], env8[2], op1);
+        sum = op_calc(phase[3], env8[3], c2);
+      } else if constexpr (Alg == 4) { // (1 -> 2) + (3 -> 4)
+        const int32_t c2 = op_calc(phase[1], env8[1], 0);
+        sum = op_calc(phase[2], env8[2], op1);
+        sum += op_calc(phase[3], env8[3], c2);
+      } else if constexpr (Alg == 5) { // 1 -> each of 2, 3, 4
+        sum = op_calc(phase[1], env8[1], memValue);
+        sum += op_calc(phase[2], env8[2], op1);
+        sum += op_calc(phase[3], env8[3], op1);
+        memValue = op1;
+      } else if constexpr (Alg == 6) { // (1 -> 2) + 3 + 4
+        sum = op_calc(phase[1], env8[1], 0);
+        sum += op_calc(phase[2], env8[2], op1);
+        sum += op_calc(phase[3], env8[3], 0);
+      } else {                         // 1 + 2 + 3 + 4
+        sum = op1;
+        sum += op_calc(phase[1], env8[1], 0);
+        sum += op_calc(phase[2], env8[2], 0);
+        sum += op_calc(phase[3], env8[3], 0);
+      }
+      out[i] = sum;
+      for (int k = 0; k < 4; ++k) phase[k] += inc[k];
+    }
   }
-  chip.lfoCounter += chip.lfoStep;
-  const uint32_t pos = (chip.lfoCounter >> 24) & 127;
-  chip.lfoAm = pos < 64 ? 2 * (pos & 63) : 2 * (63 - (pos & 63));
-  chip.lfoPm = int(pos >> 2);
+
+  for (int k = 0; k < 4; ++k) ch.op[k].phase = phase[k];
+  ch.op1Out[0] = fb0;
+  ch.op1Out[1] = fb1;
+  ch.memValue = memValue;
+  ch.envWait = wait;
+  return i;
+}
+
+void fm_block(int c, const BlockClock &clk, bool &active, int32_t *mixL, int32_t *mixR) {
+  if (!active) return;
+  Channel &ch = chip.ch[c];
+  int32_t out[kBlock];
+  int n;
+  switch (ch.algorithm & 7) {
+    case 0: n = fm_channel_block<0>(ch, clk, active, out); break;
+    case 1: n = fm_channel_block<1>(ch, clk, active, out); break;
+    case 2: n = fm_channel_block<2>(ch, clk, active, out); break;
+    case 3: n = fm_channel_block<3>(ch, clk, active, out); break;
+    case 4: n = fm_channel_block<4>(ch, clk, active, out); break;
+    case 5: n = fm_channel_block<5>(ch, clk, active, out); break;
+    case 6: n = fm_channel_block<6>(ch, clk, active, out); break;
+    default: n = fm_channel_block<7>(ch, clk, active, out); break;
+  }
+  const uint32_t panL = chip.panLeft[c], panR = chip.panRight[c];
+  for (int i = 0; i < n; ++i) {
+    mixL[i] += int32_t(panL & uint32_t(out[i] >> 1));
+    mixR[i] += int32_t(panR & uint32_t(out[i] >> 1));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -619,7 +795,7 @@ void ssg_reset() {
   }
 }
 
-uint8_t ssg_prepare(int n) {
+void ssg_prepare(int n) {
   SsgState &s = chip.ssg;
   const int u = n * 0x8000;
   const uint8_t r7 = chip.regs[7];
@@ -637,89 +813,194 @@ uint8_t ssg_prepare(int n) {
   s.silentMask = 0;
   for (int c = 0; c < 3; ++c)
     if (chip.regs[0x08 + c] == 0) s.silentMask |= uint8_t(1 << c);
-  return uint8_t(s.noiseOutput | r7);
 }
 
-inline int32_t ssg_sample(uint8_t &gate) {
+// Moves a tone channel len units on, across the edges on the way; returns
+// the units it spent high. The count is the distance to the next edge, so
+// the result is the exact integral of the output: two calls for a and b
+// units give what one call for a + b gives.
+inline int ssg_tone(int &count, int &output, int period, int len) {
+  if (count > len) {
+    count -= len;
+    return len & -output;
+  }
+  int on = count & -output;
+  count -= len;
+  while (count <= 0) {
+    count += period;
+    if (count > 0) {
+      output ^= 1;
+      on += period & -output;
+      break;
+    }
+    count += period;
+    on += period;
+  }
+  on -= count & -output;
+  return on;
+}
+
+inline void ssg_envelope_step() {
+  SsgState &s = chip.ssg;
+  if (s.holding) return;
+  s.envelopeCount -= 0x8000;
+  if (s.envelopeCount > 0) return;
+  do {
+    --s.envelopePosition;
+    s.envelopeCount += s.envelopePeriod;
+  } while (s.envelopeCount <= 0);
+  if (s.envelopePosition < 0) {
+    if (s.hold) {
+      if (s.alternate) s.attack ^= 0x1F;
+      s.holding = 1;
+      s.envelopePosition = 0;
+    } else {
+      if (s.alternate && (s.envelopePosition & 0x20)) s.attack ^= 0x1F;
+      s.envelopePosition &= 0x1F;
+    }
+  }
+  s.envelopeVolume = tables.ssgVolume[(s.attack ^ s.envelopePosition) & 31];
+  ssg_envelope_volume_changed();
+}
+
+// The noise over a block, and the N channels that follow it (their on-times
+// are added to onTime). A channel only needs to catch up with the time where
+// the noise changes its level, not with every noise edge.
+template <int N>
+void ssg_noise_block(int n, const int *noisy, uint32_t (*onTime)[kBlock]) {
   SsgState &s = chip.ssg;
   // Work on locals: the 8-bit outputs would otherwise alias every field.
-  int count[3] = {s.count[0], s.count[1], s.count[2]};
-  const int period[3] = {s.period[0], s.period[1], s.period[2]};
-  int output[3] = {s.output[0], s.output[1], s.output[2]};
-  int onTime[3] = {0, 0, 0};
+  int count[N + 1], output[N + 1], period[N + 1];
+  for (int j = 0; j < N; ++j) {
+    count[j] = s.count[noisy[j]];
+    output[j] = s.output[noisy[j]];
+    period[j] = s.period[noisy[j]];
+  }
   int noiseCount = s.noiseCount;
+  const int noisePeriod = s.noisePeriod;
   int32_t random = s.random;
   int noiseOutput = s.noiseOutput;
-  int g = gate;
-  const int r7 = chip.regs[7];
-  int left = 0x8000;
-  while (left > 0) {
-    const int next = noiseCount < left ? noiseCount : left;
-    for (int c = 0; c < 3; ++c) {
-      if (s.silentMask & (1 << c)) continue;
-      // The edges are the same with or without the gate; only a gated
-      // channel (noise off for it, or the noise high) counts its on-time.
-      int on = count[c] & -output[c];
-      count[c] -= next;
-      while (count[c] <= 0) {
-        count[c] += period[c];
-        if (count[c] > 0) {
-          output[c] ^= 1;
-          on += period[c] & -output[c];
-          break;
-        }
-        count[c] += period[c];
-        on += period[c];
-      }
-      on -= count[c] & -output[c];
-      onTime[c] += on & -((g >> (3 + c)) & 1);
-    }
-    noiseCount -= next;
-    if (noiseCount <= 0) {
+  if constexpr (N == 0) {
+    // No channel follows the noise: only its edges over the whole block.
+    int units = n * 0x8000;
+    while (noiseCount <= units) {
+      units -= noiseCount;
       noiseOutput ^= 0xFF & -(((random + 1) >> 1) & 1);
-      g = noiseOutput | r7;
       random ^= 0x24000 & -(random & 1);
       random >>= 1;
-      noiseCount += s.noisePeriod;
+      noiseCount = noisePeriod;
     }
-    left -= next;
+    noiseCount -= units;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      uint32_t on[N + 1] = {};
+      int gate = -(noiseOutput & 1);
+      int left = 0x8000;
+      int done = 0;   // units of this sample the channels have been moved
+      while (left > 0) {
+        const int next = noiseCount < left ? noiseCount : left;
+        noiseCount -= next;
+        left -= next;
+        if (noiseCount <= 0) {
+          const int flip = 0xFF & -(((random + 1) >> 1) & 1);
+          if (flip) {
+            const int len = 0x8000 - left - done;
+            for (int j = 0; j < N; ++j) on[j] += uint32_t(ssg_tone(count[j], output[j], period[j], len) & gate);
+            done += len;
+            gate = ~gate;
+          }
+          noiseOutput ^= flip;
+          random ^= 0x24000 & -(random & 1);
+          random >>= 1;
+          noiseCount += noisePeriod;
+        }
+      }
+      for (int j = 0; j < N; ++j) {
+        on[j] += uint32_t(ssg_tone(count[j], output[j], period[j], 0x8000 - done) & gate);
+        onTime[noisy[j]][i] += on[j];
+      }
+    }
   }
-  for (int c = 0; c < 3; ++c) {
-    if (s.silentMask & (1 << c)) count[c] -= 0x8000;
-    s.count[c] = count[c];
-    s.output[c] = uint8_t(output[c]);
+  for (int j = 0; j < N; ++j) {
+    s.count[noisy[j]] = count[j];
+    s.output[noisy[j]] = uint8_t(output[j]);
   }
   s.noiseCount = noiseCount;
   s.random = random;
   s.noiseOutput = uint8_t(noiseOutput);
-  gate = uint8_t(g);
+}
 
-  if (!s.holding) {
-    s.envelopeCount -= 0x8000;
-    if (s.envelopeCount <= 0) {
-      do {
-        --s.envelopePosition;
-        s.envelopeCount += s.envelopePeriod;
-      } while (s.envelopeCount <= 0);
-      if (s.envelopePosition < 0) {
-        if (s.hold) {
-          if (s.alternate) s.attack ^= 0x1F;
-          s.holding = 1;
-          s.envelopePosition = 0;
-        } else {
-          if (s.alternate && (s.envelopePosition & 0x20)) s.attack ^= 0x1F;
-          s.envelopePosition &= 0x1F;
-        }
+// The SSG over a block. Each sample is 0x8000 units; a channel counts the
+// units it is high while its gate is open: always for a channel with its
+// noise off, else while the noise is high. So each channel with its noise
+// off runs through the block on its own, and only the channels that follow
+// the noise are split at the noise's edges inside each sample.
+void ssg_block(int n, int32_t *mixL, int32_t *mixR) {
+  SsgState &s = chip.ssg;
+  const int r7 = chip.regs[7];
+  uint32_t onTime[3][kBlock];
+  int noisy[3];
+  int noisyCount = 0;
+  for (int c = 0; c < 3; ++c) {
+    uint32_t *on = onTime[c];
+    if ((s.silentMask >> c) & 1) {
+      // Pushed past the generation call by the preparation: no edge here.
+      s.count[c] -= n * 0x8000;
+      for (int i = 0; i < n; ++i) on[i] = 0;
+    } else if (r7 & (8 << c)) {
+      int count = s.count[c];
+      int output = s.output[c];
+      const int period = s.period[c];
+      for (int i = 0; i < n;) {
+        // Whole samples before the next edge are all high or all low.
+        const int quiet = std::min(count > 0 ? (count - 1) >> 15 : 0, n - i);
+        const uint32_t level = uint32_t(0x8000 & -output);
+        for (int j = 0; j < quiet; ++j) on[i + j] = level;
+        count -= quiet * 0x8000;
+        i += quiet;
+        if (i < n) on[i++] = uint32_t(ssg_tone(count, output, period, 0x8000));
       }
-      s.envelopeVolume = tables.ssgVolume[(s.attack ^ s.envelopePosition) & 31];
-      ssg_envelope_volume_changed();
+      s.count[c] = count;
+      s.output[c] = uint8_t(output);
+    } else {
+      noisy[noisyCount++] = c;
+      for (int i = 0; i < n; ++i) on[i] = 0;
     }
   }
 
-  // Three products of up to 2^30 each: summed in 64 bits.
-  const int64_t mix = int64_t(s.volume[2]) * onTime[2] + int64_t(s.volume[1]) * onTime[1] +
-                      int64_t(s.volume[0]) * onTime[0];
-  return int32_t(mix / 0x18000);
+  switch (noisyCount) {
+    case 0: ssg_noise_block<0>(n, noisy, onTime); break;
+    case 1: ssg_noise_block<1>(n, noisy, onTime); break;
+    case 2: ssg_noise_block<2>(n, noisy, onTime); break;
+    default: ssg_noise_block<3>(n, noisy, onTime); break;
+  }
+
+  // Volumes are at most 32767 and on-times at most 0x8000: the sum of the
+  // three products stays below 2^32.
+  const auto mix = [&](int from, int to) {
+    const uint32_t v0 = uint32_t(s.volume[0]), v1 = uint32_t(s.volume[1]), v2 = uint32_t(s.volume[2]);
+    for (int i = from; i < to; ++i) {
+      const int32_t v = int32_t((v2 * onTime[2][i] + v1 * onTime[1][i] + v0 * onTime[0][i]) / 0x18000);
+      mixL[i] += v;
+      mixR[i] += v;
+    }
+  };
+  // The volumes hold between the envelope's steps.
+  for (int i = 0; i < n;) {
+    int run = n - i;
+    if (!s.holding) {
+      const int quiet = s.envelopeCount > 0 ? (s.envelopeCount - 1) >> 15 : 0;   // samples before a step
+      run = std::min(run, quiet);
+      s.envelopeCount -= run * 0x8000;
+    }
+    mix(i, i + run);
+    i += run;
+    if (i < n) {
+      ssg_envelope_step();
+      mix(i, i + 1);
+      ++i;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -800,35 +1081,88 @@ inline void adpcm_a_stop_at_end(AdpcmAChannel &a) {
   chip.adpcmEndFlags |= a.flagMask;
 }
 
-inline void adpcm_a_output(AdpcmAChannel &a) {
-  a.counter += a.step;
-  if (a.counter >= 0x10000) {
-    const SampleRom rom = rom_a();
-    uint32_t k = a.counter >> 16;
-    a.counter &= 0xFFFF;
-    const uint32_t endNibble = (a.end & 0xFFFFF) * 2;
+// One ADPCM-A channel over a block. Its output only moves when it decodes,
+// so the channel adds the change of its output at the sample where it
+// happens to deltaL / deltaR (a running sum of those makes the mix), and
+// skips from one decoding sample to the next: a nibble is decoded as the
+// step counter passes a whole unit.
+void adpcm_a_block(AdpcmAChannel &a, int n, int32_t *deltaL, int32_t *deltaR) {
+  const SampleRom rom = rom_a();
+  const int32_t maskL = (a.pan & 2) ? -1 : 0;
+  const int32_t maskR = (a.pan & 1) ? -1 : 0;
+  const uint32_t step = a.step;
+  const int volumeMul = a.volumeMul, volumeShift = a.volumeShift;
+  uint32_t counter = a.counter;
+  uint32_t address = a.address;
+  uint8_t data = a.data;
+  int32_t accumulator = a.accumulator;
+  int stepIndex = a.stepIndex;
+  int32_t output = a.output;
+  // Nibbles to go before the end address or the end of the loaded samples
+  // (an end below the start or past the region would otherwise never be met).
+  const uint32_t toEnd = ((a.end & 0xFFFFF) * 2 - address) & 0x1FFFFF;
+  const uint64_t romNibbles = uint64_t(rom.size) * 2;
+  uint32_t left = uint32_t(std::min<uint64_t>(toEnd, address < romNibbles ? romNibbles - address : 0));
+
+  deltaL[0] += output & maskL;
+  deltaR[0] += output & maskR;
+  bool ended = false;
+  int i = 0;   // the next sample to make
+  // For a quotient by step without a division: (y * stepInverse) >> 32 is
+  // y / step or one less, for every y below 2^32.
+  const uint64_t stepInverse = step ? 0xFFFFFFFFu / step : 0;
+  while (step != 0) {
+    // The counter stays below one unit between samples: it passes one on the
+    // r-th sample from here, r = (0xFFFF - counter) / step + 1.
+    const uint32_t y = 0xFFFF - counter;
+    uint32_t q = uint32_t((y * stepInverse) >> 32);
+    q += (q + 1) * step <= y ? 1 : 0;
+    const uint32_t r = q + 1;
+    if (r > uint32_t(n - i)) {
+      counter += uint32_t(n - i) * step;
+      break;
+    }
+    i += int(r) - 1;
+    counter += r * step;
+    uint32_t k = counter >> 16;
+    counter &= 0xFFFF;
     do {
-      // The end address, or the end of the loaded samples (an end below the
-      // start or past the region would otherwise never be met).
-      if ((a.address & 0x1FFFFF) == endNibble || (a.address >> 1) >= rom.size) {
-        adpcm_a_stop_at_end(a);
-        return;
+      if (left == 0) {
+        ended = true;
+        break;
       }
+      --left;
       int v;
-      if (!(a.address & 1)) {
-        a.data = rom.data[a.address >> 1];
-        v = a.data >> 4;
+      if (!(address & 1)) {
+        data = rom.data[address >> 1];
+        v = data >> 4;
       } else {
-        v = a.data & 0x0F;
+        v = data & 0x0F;
       }
-      ++a.address;
-      a.accumulator += tables.adpcmA[a.stepIndex + v];
-      a.accumulator = ((a.accumulator & 0xFFF) ^ 0x800) - 0x800;
-      a.stepIndex = clampi(a.stepIndex + kAdpcmAIndexChange[v & 7], 0, kAdpcmAStepMax);
+      ++address;
+      accumulator += tables.adpcmA[stepIndex + v];
+      accumulator = ((accumulator & 0xFFF) ^ 0x800) - 0x800;
+      stepIndex = clampi(stepIndex + kAdpcmAIndexChange[v & 7], 0, kAdpcmAStepMax);
     } while (--k);
-    a.output = ((a.volumeMul * a.accumulator) >> a.volumeShift) & ~3;
+    if (ended) {
+      // This sample already has nothing from the channel.
+      deltaL[i] -= output & maskL;
+      deltaR[i] -= output & maskR;
+      break;
+    }
+    const int32_t next = ((volumeMul * accumulator) >> volumeShift) & ~3;
+    deltaL[i] += (next - output) & maskL;
+    deltaR[i] += (next - output) & maskR;
+    output = next;
+    ++i;
   }
-  chip.sumA[a.pan] += a.output;
+  a.counter = counter;
+  a.address = address;
+  a.data = data;
+  a.accumulator = accumulator;
+  a.stepIndex = stepIndex;
+  a.output = output;
+  if (ended) adpcm_a_stop_at_end(a);
 }
 
 // ---------------------------------------------------------------------------
@@ -901,47 +1235,75 @@ inline void adpcm_b_stop(AdpcmB &b) {
   b.prevAccumulator = 0;
 }
 
-inline void adpcm_b_output() {
+// ADPCM-B over a block: decodes as the counter passes whole units and
+// blends the last two values by the counter's fraction.
+void adpcm_b_block(int n, int32_t *mixL, int32_t *mixR) {
   AdpcmB &b = chip.adpcmB;
-  b.counter += b.step;
-  if (b.counter >= 0x10000) {
-    const SampleRom rom = rom_b();
-    uint32_t k = b.counter >> 16;
-    b.counter &= 0xFFFF;
-    do {
-      if (b.address == b.end * 2) {
-        if (b.portState & 0x10) {
-          b.accumulator = 0;
-          b.prevAccumulator = 0;
-          b.stepSize = 127;
-          b.address = b.start * 2;
-        } else {
-          adpcm_b_stop(b);
-          return;
+  const SampleRom rom = rom_b();
+  const int32_t maskL = (b.pan & 2) ? -1 : 0;
+  const int32_t maskR = (b.pan & 1) ? -1 : 0;
+  const uint32_t step = b.step;
+  const uint32_t endNibble = b.end * 2;
+  const int volume = b.volume;
+  // Work on locals, stored back on the way out.
+  uint32_t counter = b.counter;
+  uint32_t address = b.address;
+  uint8_t data = b.data;
+  int32_t accumulator = b.accumulator;
+  int32_t prevAccumulator = b.prevAccumulator;
+  int32_t stepSize = b.stepSize;
+  int32_t outputLevel = b.outputLevel;
+  bool ended = false;
+  for (int i = 0; i < n; ++i) {
+    counter += step;
+    if (counter >= 0x10000) {
+      uint32_t k = counter >> 16;
+      counter &= 0xFFFF;
+      do {
+        if (address == endNibble) {
+          if (b.portState & 0x10) {
+            accumulator = 0;
+            prevAccumulator = 0;
+            stepSize = 127;
+            address = b.start * 2;
+          } else {
+            ended = true;
+            break;
+          }
         }
-      }
-      // Reads stay inside the loaded samples: past them the channel ends.
-      if ((b.address >> 1) >= rom.size) {
-        adpcm_b_stop(b);
-        return;
-      }
-      int v;
-      if (!(b.address & 1)) {
-        b.data = rom.data[b.address >> 1];
-        v = b.data >> 4;
-      } else {
-        v = b.data & 0x0F;
-      }
-      b.address = (b.address + 1) & 0x1FFFFFF;
-      b.prevAccumulator = b.accumulator;
-      b.accumulator = clampi(b.accumulator + (kAdpcmBMultiplier[v] * b.stepSize) / 8, -32768, 32767);
-      b.stepSize = clampi((kAdpcmBFactor[v] * b.stepSize) / 64, 127, 24576);
-    } while (--k);
+        // Reads stay inside the loaded samples: past them the channel ends.
+        if ((address >> 1) >= rom.size) {
+          ended = true;
+          break;
+        }
+        int v;
+        if (!(address & 1)) {
+          data = rom.data[address >> 1];
+          v = data >> 4;
+        } else {
+          v = data & 0x0F;
+        }
+        address = (address + 1) & 0x1FFFFFF;
+        prevAccumulator = accumulator;
+        accumulator = clampi(accumulator + (kAdpcmBMultiplier[v] * stepSize) / 8, -32768, 32767);
+        stepSize = clampi((kAdpcmBFactor[v] * stepSize) / 64, 127, 24576);
+      } while (--k);
+      if (ended) break;
+    }
+    const int64_t mixed =
+        (int64_t(0x10000 - counter) * prevAccumulator + int64_t(accumulator) * counter) >> 16;
+    outputLevel = int32_t(mixed * volume);
+    mixL[i] += (outputLevel >> 9) & maskL;
+    mixR[i] += (outputLevel >> 9) & maskR;
   }
-  const int64_t mixed =
-      (int64_t(0x10000 - b.counter) * b.prevAccumulator + int64_t(b.accumulator) * b.counter) >> 16;
-  b.outputLevel = int32_t(mixed * b.volume);
-  chip.sumB[b.pan] += b.outputLevel;
+  b.counter = counter;
+  b.address = address;
+  b.data = data;
+  b.accumulator = accumulator;
+  b.prevAccumulator = prevAccumulator;
+  b.stepSize = stepSize;
+  b.outputLevel = outputLevel;
+  if (ended) adpcm_b_stop(b);
 }
 
 // ---------------------------------------------------------------------------
@@ -1169,7 +1531,6 @@ void ym2610_init(int sampleRate) {
   chip.clock = YM2610_CLOCK;
   // Rates above this would overflow the SSG's unit counts.
   chip.rate = clampi(sampleRate, 0, kMaxRate);
-  for (Channel &ch : chip.ch) set_connections(ch);
   chip.adpcmB.endMask = 0x80;
   ym2610_reset();
 }
@@ -1322,44 +1683,53 @@ void ym2610_sync_timer_handles() {
 
 namespace {
 
+// The mix of one block, before the final doubling and clamp.
+int32_t mixLeft[kBlock], mixRight[kBlock];
+// The ADPCM-A channels' output changes, by sample (see adpcm_a_block).
+int32_t deltaLeft[kBlock], deltaRight[kBlock];
+BlockClock blockClock;
+
 void generate_chunk(int n, int16_t *out) {
   for (int c = 0; c < 6; ++c)
     if (chip.ch[c].op[0].increment == -1) channel_refresh(c, false);
-  uint8_t gate = ssg_prepare(n);
+  ssg_prepare(n);
   bool active[4] = {true, true, true, true};
+  // The first envelope tick of a call takes in register writes made since the last.
+  for (Channel &ch : chip.ch) ch.envWait = 1;
 
-  for (int i = 0; i < n; ++i) {
-    lfo_step();
-    chip.envTimer += chip.envTimerStep;
-    chip.sumA[0] = chip.sumA[1] = chip.sumA[2] = chip.sumA[3] = 0;
-    chip.sumB[0] = chip.sumB[1] = chip.sumB[2] = chip.sumB[3] = 0;
-    for (int k = 0; k < 4; ++k) chip.out[kSounding[k]] = 0;
+  for (int done = 0; done < n; done += kBlock) {
+    const int len = std::min(n - done, kBlock);
+    int32_t *const mixL = mixLeft, *const mixR = mixRight;
+    for (int i = 0; i < len; ++i) mixL[i] = mixR[i] = 0;
 
-    while (chip.envTimer >= kEnvTimerOverflow) {
-      chip.envTimer -= kEnvTimerOverflow;
-      ++chip.envCounter;
-      for (int k = 0; k < 4; ++k)
-        if (active[k]) active[k] = channel_envelope(chip.ch[kSounding[k]], chip.envCounter);
+    block_clock(blockClock, len);
+    for (int k = 0; k < 4; ++k) fm_block(kSounding[k], blockClock, active[k], mixL, mixR);
+    ssg_block(len, mixL, mixR);
+    if (chip.adpcmB.portState & 0x80) adpcm_b_block(len, mixL, mixR);
+    bool anyA = false;
+    for (AdpcmAChannel &a : chip.adpcmA) {
+      if (!a.playing) continue;
+      if (!anyA) {
+        for (int i = 0; i < len; ++i) deltaLeft[i] = deltaRight[i] = 0;
+        anyA = true;
+      }
+      adpcm_a_block(a, len, deltaLeft, deltaRight);
     }
-    for (int k = 0; k < 4; ++k)
-      if (active[k]) channel_output(chip.ch[kSounding[k]]);
-
-    const int32_t ssg = ssg_sample(gate);
-    if (chip.adpcmB.portState & 0x80) adpcm_b_output();
-    for (AdpcmAChannel &a : chip.adpcmA)
-      if (a.playing) adpcm_a_output(a);
-
-    int32_t left = ((chip.sumB[2] + chip.sumB[3]) >> 9) + chip.sumA[2] + chip.sumA[3] + ssg;
-    int32_t right = ((chip.sumB[3] + chip.sumB[1]) >> 9) + chip.sumA[1] + chip.sumA[3] + ssg;
-    for (int k = 0; k < 4; ++k) {
-      const int c = kSounding[k];
-      if (!active[k]) continue;
-      left += int32_t(chip.panLeft[c] & uint32_t(chip.out[c] >> 1));
-      right += int32_t(chip.panRight[c] & uint32_t(chip.out[c] >> 1));
+    if (anyA) {
+      int32_t accL = 0, accR = 0;
+      for (int i = 0; i < len; ++i) {
+        accL += deltaLeft[i];
+        accR += deltaRight[i];
+        mixL[i] += accL;
+        mixR[i] += accR;
+      }
     }
-    out[0] = int16_t(clampi(left * 2, -32768, 32767));
-    out[1] = int16_t(clampi(right * 2, -32768, 32767));
-    out += 2;
+
+    for (int i = 0; i < len; ++i) {
+      out[0] = int16_t(clampi(mixL[i] * 2, -32768, 32767));
+      out[1] = int16_t(clampi(mixR[i] * 2, -32768, 32767));
+      out += 2;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "Emulator/tavril/ym2610/ym2610_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -81,7 +82,9 @@ void build_static() {
     const double o = 8.0 * std::log2(1.0 / std::fabs(m)) * 32.0;
     int n = int(2.0 * o);
     n = (n >> 1) + (n & 1);
-    t.logSine[i] = 2 * n + (m < 0.0 ? 1 : 0);
+    // The largest value is 4275 (next to the zero crossings); the limit only
+    // keeps the power lookups inside their table.
+    t.logSine[i] = std::min(2 * n + (m < 0.0 ? 1 : 0), kLogSineLimit - 1);
   }
   for (int row = 0; row < 19; ++row)
     for (int s = 0; s < 8; ++s) t.increment[row * 8 + s] = kIncrementRows[row][s];

@@ -9,6 +9,7 @@ namespace ym2610 {
 
 constexpr int kPowerSize = 13 * 2 * 256;   // attenuation -> linear amplitude
 constexpr int kLogSineSize = 1024;
+constexpr int kLogSineLimit = 4352;        // every log-sine value is below this
 constexpr int kEnvQuiet = 832;             // attenuations at or above this are silent
 constexpr int kEnvMax = 1023;
 constexpr int kRateRowHold = 18;           // increment row that never moves the level
@@ -18,7 +19,9 @@ constexpr int kAdpcmAStepMax = 48 * 16;
 
 struct Tables {
   // Built once.
-  int32_t power[kPowerSize];
+  // Zero past kPowerSize: a log-sine value plus an attenuation up to
+  // kEnvQuiet (times 8) always lands inside, so lookups need no bound test.
+  int32_t power[kPowerSize + kLogSineLimit];
   int32_t logSine[kLogSineSize];
   uint8_t rateShift[128];
   uint8_t rateSelect[128];                 // row x 8

@@ -1,6 +1,7 @@
 #include <ostream>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -210,6 +211,22 @@ TEST(Ym2610Fm, DecayStopsAtTheSustainLevel) {
   const int early = peak(std::vector<int16_t>(left.begin(), left.begin() + 100));
   const int settled = peak(left, left.size() - 2000);
   EXPECT_NEAR(double(early) / settled, 2.0, 0.1);
+}
+
+TEST(Ym2610Fm, WritesBetweenCallsReachAHeldEnvelope) {
+  // Sustain level 0 with both decay rates 0: the level holds at full volume
+  // and no envelope tick moves it, so only a write can.
+  chip_start();
+  fm_sine(4, 1038, 0);
+  const int loud = peak(channel_of(generate(4000), 0), 1000);
+  EXPECT_GT(loud, 6000);
+  reg(0x4D, 8);  // operator 4 total level 8: 6 dB down from the next call on
+  const int soft = peak(channel_of(generate(4000), 0), 1000);
+  EXPECT_NEAR(double(loud) / soft, 2.0, 0.03);
+  reg(0x7D, 0x1F);  // operator 4 second decay rate 31: it fades out
+  const auto fading = channel_of(generate(kRate / 2), 0);
+  EXPECT_GT(peak(std::vector<int16_t>(fading.begin(), fading.begin() + 50)), soft / 2);
+  EXPECT_EQ(peak(fading, fading.size() - 1000), 0);
 }
 
 TEST(Ym2610Fm, KeyOffReleasesToSilenceAndStopsTheChannel) {
@@ -678,6 +695,83 @@ TEST(Ym2610AdpcmB, EndRegisterRewrittenPastTheRegionIsReadSafely) {
   reg(0x15, 0x10);  // end far beyond the 256-byte region
   generate(1000);
   EXPECT_EQ(ym2610_read(2), 0x80);
+  clear_adpcm_rom();
+}
+
+TEST(Ym2610Generate, SplittingACallChangesNoSample) {
+  // Every unit busy: four FM channels with LFO and moving envelopes, three
+  // SSG tones with noise and the envelope, ADPCM-A and ADPCM-B. Calls of any
+  // size, across the chip's internal blocks, make the same samples.
+  std::vector<uint8_t> rom(64 * 1024);
+  uint32_t x = 99;
+  for (uint8_t &b : rom) {
+    x = x * 1103515245u + 12345u;
+    b = uint8_t(x >> 16);
+  }
+  const auto start = [&] {
+    chip_start();
+    set_adpcm_rom(rom);
+    reg(0x22, 0x0B);
+    const int channels[4] = {0x01, 0x02, 0x101, 0x102};
+    for (int k = 0; k < 4; ++k) {
+      const int c = channels[k];
+      for (int op = 0; op < 4; ++op) {
+        const int o = c + op * 4;
+        reg(0x30 + o, uint8_t(0x11 + op + k));
+        reg(0x40 + o, uint8_t(op == 3 ? 0 : 16 + 4 * k));
+        reg(0x50 + o, uint8_t(0x1C - k));
+        reg(0x60 + o, uint8_t(0x88 + k));
+        reg(0x70 + o, uint8_t(0x04 + op));
+        reg(0x80 + o, 0x46);
+      }
+      reg(0xB0 + c, uint8_t(0x28 | (2 * k + 1)));
+      reg(0xB4 + c, uint8_t(0xC0 | (k << 4) | (k + 2)));
+      reg(0xA4 + c, uint8_t(0x22 + 8 * k));
+      reg(0xA0 + c, uint8_t(0x40 + 16 * k));
+      reg(0x28, uint8_t(0xF0 | (c & 3) | (c >> 8) << 2));
+    }
+    for (int c = 0; c < 3; ++c) {
+      reg(0x00 + 2 * c, uint8_t(0x80 + 40 * c));
+      reg(0x01 + 2 * c, 0x01);
+    }
+    reg(0x06, 0x03);
+    reg(0x07, 0x30);
+    reg(0x08, 0x0F);
+    reg(0x09, 0x0B);
+    reg(0x0A, 0x10);
+    reg(0x0B, 0x20);
+    reg(0x0D, 0x0E);
+    reg(0x101, 0x3F);
+    for (int c = 0; c < 6; ++c) {
+      reg(0x108 + c, uint8_t(0x1F | ((c % 3 + 1) << 6)));
+      reg(0x110 + c, uint8_t(c * 0x10));
+      reg(0x118 + c, 0);
+      reg(0x120 + c, uint8_t(c * 0x10 + 0x0C));
+      reg(0x128 + c, 0);
+    }
+    reg(0x100, 0x3F);
+    reg(0x11, 0xC0);
+    reg(0x14, 0xFF);
+    reg(0x15, 0x00);
+    reg(0x19, 0x00);
+    reg(0x1A, 0x30);
+    reg(0x1B, 0xC0);
+    reg(0x10, 0x90);
+  };
+  constexpr int kTotal = 9000;
+  start();
+  const auto whole = generate(kTotal);
+  start();
+  std::vector<int16_t> pieces;
+  const int sizes[] = {1, 127, 128, 129, 2, 747, 3, 255, 1000};
+  for (int done = 0, k = 0; done < kTotal; ++k) {
+    const int n = std::min(sizes[k % 9], kTotal - done);
+    const auto part = generate(n);
+    pieces.insert(pieces.end(), part.begin(), part.end());
+    done += n;
+  }
+  EXPECT_GT(peak(channel_of(whole, 0)), 1000);
+  EXPECT_EQ(pieces, whole);
   clear_adpcm_rom();
 }
 

@@ -156,6 +156,7 @@ constexpr int kSpecialChannel = 2;
 constexpr uint32_t kEnvTimerOverflow = 0x30000;
 constexpr int kGenerateChunk = 4096;   // keeps the SSG's unit counts inside 32 bits
 constexpr int kMaxRate = 192000;
+constexpr int kMinRate = 8;
 
 inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -1529,8 +1530,10 @@ void ym2610_init(int sampleRate) {
   chip = Chip{};
   chip.timerHandle[0] = chip.timerHandle[1] = -1;
   chip.clock = YM2610_CLOCK;
-  // Rates above this would overflow the SSG's unit counts.
+  // Rates above this would overflow the SSG's unit counts; below 8 Hz the SSG
+  // never advances, so such a rate is no rate (silence).
   chip.rate = clampi(sampleRate, 0, kMaxRate);
+  if (chip.rate < kMinRate) chip.rate = 0;
   chip.adpcmB.endMask = 0x80;
   ym2610_reset();
 }

@@ -787,12 +787,14 @@ TEST(Ym2610Generate, ZeroFramesWritesNothing) {
 
 namespace {
 
-TEST(Ym2610Generate, RateZeroGivesSilenceAndReturns) {
-  chip_start(0);
-  reg(0x07, 0x3E);
-  reg(0x08, 0x0F);
-  const auto out = generate(100);
-  for (int16_t s : out) ASSERT_EQ(s, 0);
+TEST(Ym2610Generate, RatesTooLowToAdvanceGiveSilenceAndReturn) {
+  for (int rate : {0, 1, 7, -5}) {
+    chip_start(rate);
+    reg(0x07, 0x3E);
+    reg(0x08, 0x0F);
+    const auto out = generate(100);
+    for (int16_t s : out) ASSERT_EQ(s, 0) << "rate " << rate;
+  }
   chip_start();
 }
 

@@ -152,18 +152,18 @@ inline uint32_t load2(const uint16_t *p) {
 inline void store2(uint16_t *p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
 // A byte of tile data holds two pixels, the left one in the high nibble. Its
-// opaque pixels, as a mask over the pair (all ones for a pixel that is drawn);
-// flipped, the right one comes first.
-constexpr std::array<uint32_t, 256> buildByteMasks(bool flipped) {
-  std::array<uint32_t, 256> masks{};
+// transparent pixels, as a mask over the pair (all ones for a pixel that keeps
+// what is under it); flipped, the right one comes first.
+constexpr std::array<uint32_t, 256> buildByteKeeps(bool flipped) {
+  std::array<uint32_t, 256> keeps{};
   for (int b = 0; b < 256; ++b) {
-    const uint16_t hi = (b >> 4) ? 0xFFFF : 0, lo = (b & 15) ? 0xFFFF : 0;
-    masks[b] = flipped ? pack(lo, hi) : pack(hi, lo);
+    const uint16_t hi = (b >> 4) ? 0 : 0xFFFF, lo = (b & 15) ? 0 : 0xFFFF;
+    keeps[b] = flipped ? pack(lo, hi) : pack(hi, lo);
   }
-  return masks;
+  return keeps;
 }
-constexpr std::array<uint32_t, 256> kByteMasks = buildByteMasks(false);
-constexpr std::array<uint32_t, 256> kByteMasksFlipped = buildByteMasks(true);
+constexpr std::array<uint32_t, 256> kByteKeeps = buildByteKeeps(false);
+constexpr std::array<uint32_t, 256> kByteKeepsFlipped = buildByteKeeps(true);
 
 // Eight bytes of tile data in host order, for tests that do not depend on it.
 inline uint64_t load8(const uint8_t *p) {
@@ -191,7 +191,8 @@ constexpr uint64_t zeroNibbles(uint64_t w) {
 }
 
 // The colour pairs of one palette: entry b holds the two pixels of tile byte
-// b (high nibble first). A pure function of the palette's 16 colours: a slot
+// b (high nibble first), 0 for a transparent one, so that a pair drawn over
+// what it keeps is an or. A pure function of the palette's 16 colours: a slot
 // is checked against them once per render call and rebuilt when they differ,
 // so no writer of palette RAM (the 68000, a bank switch, a snapshot load, a
 // reset) has to know about it.
@@ -212,14 +213,20 @@ uint32_t nextRenderCall() {
   return g_renderCall;
 }
 
-const uint32_t *pairsOf(const uint16_t *palette, uint32_t number, uint32_t call) {
+// Rare (a palette seen with new colours): kept out of the callers' way.
+[[gnu::noinline]] void rebuildPairs(PairPalette &p, const uint16_t *palette) {
+  std::memcpy(p.colours, palette, sizeof p.colours);
+  uint16_t drawn[16];  // colour 0 is transparent
+  std::memcpy(drawn, palette, sizeof drawn);
+  drawn[0] = 0;
+  for (int b = 0; b < 256; ++b) p.pairs[b] = pack(drawn[b >> 4], drawn[b & 15]);
+}
+
+inline const uint32_t *pairsOf(const uint16_t *palette, uint32_t number, uint32_t call) {
   PairPalette &p = g_pairs[number & 0xFF];
   if (p.checked != call) {
     p.checked = call;
-    if (std::memcmp(p.colours, palette, sizeof p.colours) != 0) {
-      std::memcpy(p.colours, palette, sizeof p.colours);
-      for (int b = 0; b < 256; ++b) p.pairs[b] = pack(palette[b >> 4], palette[b & 15]);
-    }
+    if (std::memcmp(p.colours, palette, sizeof p.colours) != 0) rebuildPairs(p, palette);
   }
   return p.pairs;
 }
@@ -253,9 +260,14 @@ inline void putPair(uint16_t *d, uint32_t s) {
 }
 
 template <Blend B>
-inline void putPairMasked(uint16_t *d, uint32_t s, uint32_t mask) {
+inline void putPairMasked(uint16_t *d, uint32_t s, uint32_t keep) {
   const uint32_t p = load2(d);
-  store2(d, p ^ ((p ^ blend<B>(s, p)) & mask));
+  if constexpr (B == Blend::Opaque) {
+    store2(d, (p & keep) | s);
+  } else {
+    const uint32_t r = blend<B>(s, p);
+    store2(d, r ^ ((r ^ p) & keep));
+  }
 }
 
 template <typename F, int... K>
@@ -274,10 +286,10 @@ inline void drawFullStrip(const uint8_t *row, const uint32_t *pairs, uint16_t *d
     unrolled(std::make_integer_sequence<int, 8>{}, [&](auto k) { putPair<B>(d + 2 * k, pair(row[order[k]])); });
     return;
   }
-  const std::array<uint32_t, 256> &masks = Flip ? kByteMasksFlipped : kByteMasks;
+  const std::array<uint32_t, 256> &keeps = Flip ? kByteKeepsFlipped : kByteKeeps;
   const auto masked = [&](auto k) {
     const uint32_t b = row[order[k]];
-    putPairMasked<B>(d + 2 * k, pair(b), masks[b]);
+    putPairMasked<B>(d + 2 * k, pair(b), keeps[b]);
   };
   if (load4(Flip ? row + 4 : row)) unrolled(std::integer_sequence<int, 0, 1, 2, 3>{}, masked);
   if (load4(Flip ? row : row + 4)) unrolled(std::integer_sequence<int, 4, 5, 6, 7>{}, masked);
@@ -290,7 +302,7 @@ inline void drawShrunkStrip(const uint8_t *row, const uint32_t *pairs, const uin
   const uint64_t q = load8(row);
   if ((q & kept) == 0) return;
   const bool opaque = (zeroNibbles(q) & kept) == 0;
-  const std::array<uint32_t, 256> &masks = Flip ? kByteMasksFlipped : kByteMasks;
+  const std::array<uint32_t, 256> &keeps = Flip ? kByteKeepsFlipped : kByteKeeps;
   const auto unit = [&](auto u) {
     constexpr int k = decltype(u)::value;
     const uint32_t b = row[kShrunkPlan<Flip, H>.byte[k]];
@@ -298,7 +310,7 @@ inline void drawShrunkStrip(const uint8_t *row, const uint32_t *pairs, const uin
     if constexpr (kShrunkPlan<Flip, H>.kind[k] == ShrunkPlan::Pair) {
       const uint32_t s = Flip ? std::rotl(pairs[b], 16) : pairs[b];
       if (opaque) putPair<B>(at, s);
-      else putPairMasked<B>(at, s, masks[b]);
+      else putPairMasked<B>(at, s, keeps[b]);
     } else {
       const uint32_t n = kShrunkPlan<Flip, H>.kind[k] == ShrunkPlan::High ? b >> 4 : b & 15;
       if (opaque || n) put<B>(at, pal[n]);

@@ -282,7 +282,7 @@ inline void drawFullStrip(const uint8_t *row, const uint32_t *pairs, uint16_t *d
   constexpr std::array<int, 8> order = Flip ? std::array<int, 8>{4, 5, 6, 7, 0, 1, 2, 3}
                                             : std::array<int, 8>{3, 2, 1, 0, 7, 6, 5, 4};
   const auto pair = [pairs](uint32_t b) { return Flip ? std::rotl(pairs[b], 16) : pairs[b]; };
-  if (!hasZeroNibble(load8(row))) {
+  if (!hasZeroNibble(load8(row))) [[likely]] {  // most rows of a sprite are solid
     unrolled(std::make_integer_sequence<int, 8>{}, [&](auto k) { putPair<B>(d + 2 * k, pair(row[order[k]])); });
     return;
   }

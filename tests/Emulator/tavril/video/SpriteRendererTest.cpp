@@ -148,6 +148,25 @@ TEST(SpriteStrip, TransparentPixelsAdvanceWithoutDrawing) {
   }
 }
 
+// Colour 0 of a palette is transparent whatever it holds: the picture under a
+// strip looks the same as with colour 0 black, in every blend, flip and shrink,
+// for rows that are solid, mostly transparent and mixed.
+TEST(SpriteStrip, ColourZeroOfThePaletteNeverShows) {
+  using Draw = void (*)(uint32_t, int, int, uint32_t, uint16_t *);
+  for (const Draw draw : {&tavril_draw_sprite_strip, &tavril_draw_sprite_strip_half, &tavril_draw_sprite_strip_quarter})
+    for (const bool hflip : {false, true})
+      for (const int shrink : {15, 11, 4})
+        for (const int row : {0, 5, 7}) {
+          uint16_t black[16], lit[16];
+          for (int x = 0; x < 16; ++x) black[x] = lit[x] = uint16_t(0x1234 + 0x0841 * x);
+          SpriteScene s;
+          draw(kLetter, row, shrink, SpriteScene::attr(1, hflip), black);
+          SpriteScene::setColour(16, 0x7FFF);
+          draw(kLetter, row, shrink, SpriteScene::attr(1, hflip), lit);
+          EXPECT_TRUE(std::equal(black, black + 16, lit)) << "flip " << hflip << " shrink " << shrink << " row " << row;
+        }
+}
+
 TEST(SpriteStrip, BlendsHalveAndQuarterOverThePicture) {
   SpriteScene s;
   ASSERT_EQ(SpriteScene::rgb(64 + 1), 0xFFDF);  // converted white

@@ -96,34 +96,39 @@ constexpr uint32_t TAVRIL_WORK_RAM_REGION = 0x1;      // address bits 20-23 of w
 constexpr uint32_t TAVRIL_WORK_RAM_SPECIAL_WORD = 0xFD82;  // a word that word writes filter
 constexpr uint32_t TAVRIL_VIDEO_REGISTERS = 0x3C;         // address bits 16-23 of the video registers
 
+// The program ROM tests look at the address as given: below the bank window
+// the mask changes nothing, and a mirror above bit 23 takes the decoded way.
 TAVRIL_BUS_INLINE uint32_t tavril_read_byte(uint32_t address) {
-  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const RomRegion &rom = tavril_roms.gameM68k;
   // The fixed program ROM megabyte, where the image holds the byte.
-  if (a < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && (a ^ 1) < static_cast<uint32_t>(rom.size)) return rom.data[a ^ 1];
+  if (address < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && (address ^ 1) < static_cast<uint32_t>(rom.size))
+    return rom.data[address ^ 1];
+  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   if ((a >> 20) == TAVRIL_WORK_RAM_REGION)
     return reinterpret_cast<const uint8_t *>(tavril_work_ram)[(a & TAVRIL_WORK_RAM_MASK) ^ 1];
   return tavril_read_byte_decoded(a);
 }
 
 TAVRIL_BUS_INLINE uint32_t tavril_read_word(uint32_t address) {
-  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const RomRegion &rom = tavril_roms.gameM68k;
-  // (a | 1) < size: both bytes of the aligned word lie in the image.
-  if (a < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && (a | 1) < static_cast<uint32_t>(rom.size)) [[likely]]
-    return rom.words[a >> 1];
+  // address + 1 < size: both bytes of the word at an even address lie in the
+  // image (an odd address at the image's end takes the decoded way, same result).
+  if (address < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && address + 1 < static_cast<uint32_t>(rom.size)) [[likely]]
+    return rom.words[address >> 1];
+  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   if ((a >> 20) == TAVRIL_WORK_RAM_REGION) return tavril_work_ram[(a & TAVRIL_WORK_RAM_MASK) >> 1];
   return tavril_read_word_decoded(a);
 }
 
 TAVRIL_BUS_INLINE uint32_t tavril_read_long(uint32_t address) {
-  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
-  const uint32_t e = a & ~1u;
   const RomRegion &rom = tavril_roms.gameM68k;
   // Both words in the image and in the fixed megabyte (the last word of the
   // megabyte is followed by the bank window).
-  if (e < static_cast<uint32_t>(TAVRIL_BANK_SIZE) - 2 && e + 3 < static_cast<uint32_t>(rom.size)) [[likely]]
-    return static_cast<uint32_t>(rom.words[e >> 1]) << 16 | rom.words[(e >> 1) + 1];
+  const uint32_t r = address & ~1u;
+  if (r < static_cast<uint32_t>(TAVRIL_BANK_SIZE) - 2 && r + 3 < static_cast<uint32_t>(rom.size)) [[likely]]
+    return static_cast<uint32_t>(rom.words[r >> 1]) << 16 | rom.words[(r >> 1) + 1];
+  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
+  const uint32_t e = a & ~1u;
   if ((a >> 20) == TAVRIL_WORK_RAM_REGION) {
     const uint32_t o = e & TAVRIL_WORK_RAM_MASK;
     // The second word of a long at the last word is the mirror's first.

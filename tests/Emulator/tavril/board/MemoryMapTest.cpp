@@ -556,6 +556,26 @@ TEST_F(MemoryMapTest, ProgramRomReadsLeftToTheDecodeMatchIt) {
   EXPECT_EQ(tavril_read_long(0xFF0003E4), rom(996) << 16 | rom(998));
 }
 
+// Work RAM reached with bits above 23 set: the same cells, the same filter.
+TEST_F(MemoryMapTest, WorkRamAccessesWithBitsAbove23ReachTheSameCells) {
+  tavril_write_word(0xFF101234, 0xBEEF);
+  EXPECT_EQ(tavril_work_ram[0x1234 / 2], 0xBEEF);
+  tavril_write_byte(0x01101237, 0x5A);
+  EXPECT_EQ(tavril_read_byte_decoded(0x101237), 0x5Au);
+  tavril_write_long(0x8010FFFE, 0x11223344);  // the last word, then the mirror's first
+  EXPECT_EQ(tavril_work_ram[0x7FFF], 0x1122);
+  EXPECT_EQ(tavril_work_ram[0], 0x3344);
+  EXPECT_EQ(tavril_read_word(0xFF101234), 0xBEEFu);
+  EXPECT_EQ(tavril_read_byte(0x01101237), 0x5Au);
+  EXPECT_EQ(tavril_read_long(0x0110FFFE), 0x11223344u);
+
+  tavril_write_word(0xFF100000 | TAVRIL_WORK_RAM_SPECIAL_WORD, 0x1234);
+  const uint16_t high = tavril_work_ram[TAVRIL_WORK_RAM_SPECIAL_WORD / 2];
+  tavril_work_ram[TAVRIL_WORK_RAM_SPECIAL_WORD / 2] = 0;
+  tavril_write_word(0x100000 | TAVRIL_WORK_RAM_SPECIAL_WORD, 0x1234);
+  EXPECT_EQ(high, tavril_work_ram[TAVRIL_WORK_RAM_SPECIAL_WORD / 2]);
+}
+
 TEST_F(MemoryMapTest, MissingImagesReadUnmapped) {
   tavril_free_rom_region(tavril_roms.gameM68k);
   tavril_free_rom_region(tavril_roms.biosM68k);

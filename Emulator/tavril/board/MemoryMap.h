@@ -96,76 +96,76 @@ constexpr uint32_t TAVRIL_WORK_RAM_REGION = 0x1;      // address bits 20-23 of w
 constexpr uint32_t TAVRIL_WORK_RAM_SPECIAL_WORD = 0xFD82;  // a word that word writes filter
 constexpr uint32_t TAVRIL_VIDEO_REGISTERS = 0x3C;         // address bits 16-23 of the video registers
 
+// The inline tests look at the address as given: inside the regions they
+// test the mask changes nothing, and a mirror above bit 23 takes the decoded
+// way.
 TAVRIL_BUS_INLINE uint32_t tavril_read_byte(uint32_t address) {
-  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const RomRegion &rom = tavril_roms.gameM68k;
   // The fixed program ROM megabyte, where the image holds the byte.
-  if (a < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && (a ^ 1) < static_cast<uint32_t>(rom.size)) return rom.data[a ^ 1];
-  if ((a >> 20) == TAVRIL_WORK_RAM_REGION)
-    return reinterpret_cast<const uint8_t *>(tavril_work_ram)[(a & TAVRIL_WORK_RAM_MASK) ^ 1];
-  return tavril_read_byte_decoded(a);
+  if (address < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && (address ^ 1) < static_cast<uint32_t>(rom.size))
+    return rom.data[address ^ 1];
+  if ((address >> 20) == TAVRIL_WORK_RAM_REGION)
+    return reinterpret_cast<const uint8_t *>(tavril_work_ram)[(address & TAVRIL_WORK_RAM_MASK) ^ 1];
+  return tavril_read_byte_decoded(address & TAVRIL_ADDRESS_MASK);
 }
 
 TAVRIL_BUS_INLINE uint32_t tavril_read_word(uint32_t address) {
-  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const RomRegion &rom = tavril_roms.gameM68k;
-  // (a | 1) < size: both bytes of the aligned word lie in the image.
-  if (a < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && (a | 1) < static_cast<uint32_t>(rom.size)) [[likely]]
-    return rom.words[a >> 1];
-  if ((a >> 20) == TAVRIL_WORK_RAM_REGION) return tavril_work_ram[(a & TAVRIL_WORK_RAM_MASK) >> 1];
-  return tavril_read_word_decoded(a);
+  // address + 1 < size: both bytes of the word at an even address lie in the
+  // image (an odd address at the image's end takes the decoded way, same result).
+  if (address < static_cast<uint32_t>(TAVRIL_BANK_SIZE) && address + 1 < static_cast<uint32_t>(rom.size)) [[likely]]
+    return rom.words[address >> 1];
+  if ((address >> 20) == TAVRIL_WORK_RAM_REGION) return tavril_work_ram[(address & TAVRIL_WORK_RAM_MASK) >> 1];
+  return tavril_read_word_decoded(address & TAVRIL_ADDRESS_MASK);
 }
 
 TAVRIL_BUS_INLINE uint32_t tavril_read_long(uint32_t address) {
-  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
-  const uint32_t e = a & ~1u;
   const RomRegion &rom = tavril_roms.gameM68k;
   // Both words in the image and in the fixed megabyte (the last word of the
   // megabyte is followed by the bank window).
-  if (e < static_cast<uint32_t>(TAVRIL_BANK_SIZE) - 2 && e + 3 < static_cast<uint32_t>(rom.size)) [[likely]]
-    return static_cast<uint32_t>(rom.words[e >> 1]) << 16 | rom.words[(e >> 1) + 1];
-  if ((a >> 20) == TAVRIL_WORK_RAM_REGION) {
-    const uint32_t o = e & TAVRIL_WORK_RAM_MASK;
+  const uint32_t r = address & ~1u;
+  if (r < static_cast<uint32_t>(TAVRIL_BANK_SIZE) - 2 && r + 3 < static_cast<uint32_t>(rom.size)) [[likely]]
+    return static_cast<uint32_t>(rom.words[r >> 1]) << 16 | rom.words[(r >> 1) + 1];
+  if ((address >> 20) == TAVRIL_WORK_RAM_REGION) {
+    const uint32_t o = r & TAVRIL_WORK_RAM_MASK;
     // The second word of a long at the last word is the mirror's first.
     return static_cast<uint32_t>(tavril_work_ram[o >> 1]) << 16 | tavril_work_ram[((o + 2) & TAVRIL_WORK_RAM_MASK) >> 1];
   }
-  return tavril_read_long_decoded(a);
+  return tavril_read_long_decoded(address & TAVRIL_ADDRESS_MASK);
 }
 
 TAVRIL_BUS_INLINE void tavril_write_byte(uint32_t address, uint32_t value) {
-  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
-  if ((a >> 20) == TAVRIL_WORK_RAM_REGION) {
-    reinterpret_cast<uint8_t *>(tavril_work_ram)[(a & TAVRIL_WORK_RAM_MASK) ^ 1] = static_cast<uint8_t>(value);
+  if ((address >> 20) == TAVRIL_WORK_RAM_REGION) {
+    reinterpret_cast<uint8_t *>(tavril_work_ram)[(address & TAVRIL_WORK_RAM_MASK) ^ 1] = static_cast<uint8_t>(value);
     return;
   }
-  tavril_write_byte_decoded(a, value);
+  tavril_write_byte_decoded(address & TAVRIL_ADDRESS_MASK, value);
 }
 
 TAVRIL_BUS_INLINE void tavril_write_word(uint32_t address, uint32_t value) {
-  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
   const TitleHooks *hooks = tavril_title_hooks;
   if (!(hooks && hooks->wordWrite)) {
     // Without a title hook on word writes: work RAM away from the filtered
     // word, and the video registers (the way into video RAM).
-    if ((a >> 20) == TAVRIL_WORK_RAM_REGION && (a & TAVRIL_WORK_RAM_MASK & ~1u) != TAVRIL_WORK_RAM_SPECIAL_WORD) {
-      tavril_work_ram[(a & TAVRIL_WORK_RAM_MASK) >> 1] = static_cast<uint16_t>(value);
+    if ((address >> 20) == TAVRIL_WORK_RAM_REGION &&
+        (address & TAVRIL_WORK_RAM_MASK & ~1u) != TAVRIL_WORK_RAM_SPECIAL_WORD) {
+      tavril_work_ram[(address & TAVRIL_WORK_RAM_MASK) >> 1] = static_cast<uint16_t>(value);
       return;
     }
-    if ((a >> 16) == TAVRIL_VIDEO_REGISTERS) {
-      tavril_write_video_register(a, value & 0xFFFF);
+    if ((address >> 16) == TAVRIL_VIDEO_REGISTERS) {
+      tavril_write_video_register(address, value & 0xFFFF);
       return;
     }
   }
-  tavril_write_word_decoded(a, value);
+  tavril_write_word_decoded(address & TAVRIL_ADDRESS_MASK, value);
 }
 
 TAVRIL_BUS_INLINE void tavril_write_long(uint32_t address, uint32_t value) {
-  const uint32_t a = address & TAVRIL_ADDRESS_MASK;
-  if ((a >> 20) == TAVRIL_WORK_RAM_REGION) {
-    const uint32_t o = a & TAVRIL_WORK_RAM_MASK & ~1u;
+  if ((address >> 20) == TAVRIL_WORK_RAM_REGION) {
+    const uint32_t o = address & TAVRIL_WORK_RAM_MASK & ~1u;
     tavril_work_ram[o >> 1] = static_cast<uint16_t>(value >> 16);
     tavril_work_ram[((o + 2) & TAVRIL_WORK_RAM_MASK) >> 1] = static_cast<uint16_t>(value);
     return;
   }
-  tavril_write_long_decoded(a, value);
+  tavril_write_long_decoded(address & TAVRIL_ADDRESS_MASK, value);
 }

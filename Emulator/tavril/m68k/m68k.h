@@ -108,8 +108,9 @@ void m68k_op_line_f();
 uint32_t m68k_read_word_indexed();
 
 // The six bus functions, defined by the board (or a test memory). Addresses
-// arrive ANDed with addr_mask; reads return the value zero-extended; byte and
-// word writes use only the low 8 or 16 bits of the value.
+// arrive ANDed with addr_mask (the board's build: as m68k_bus_address below
+// gives them); reads return the value zero-extended; byte and word writes use
+// only the low 8 or 16 bits of the value.
 //
 // The board's build of the core (TAVRIL_M68K_BOARD_BUS) sees the board's own
 // inline definitions, so that the common accesses compile into the handlers;
@@ -124,3 +125,15 @@ void tavril_write_byte(uint32_t address, uint32_t value);
 void tavril_write_word(uint32_t address, uint32_t value);
 void tavril_write_long(uint32_t address, uint32_t value);
 #endif
+
+// The address a bus access is issued at: the 68000 drives the bits of
+// addr_mask. The board's bus decodes address bits 0-23 itself, the same bits,
+// so its build of the core hands addresses over as they are and spares every
+// access the mask; any other bus gets them masked.
+inline uint32_t m68k_bus_address(uint32_t address) {
+#if defined(TAVRIL_M68K_BOARD_BUS)
+    return address;
+#else
+    return address & m68k_state.addr_mask;
+#endif
+}

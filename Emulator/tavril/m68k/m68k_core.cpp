@@ -170,7 +170,7 @@ int32_t m68k_execute(int32_t cycles) {
     do {
         s.prev_pc = s.pc;
         s.pc += 2;
-        const uint32_t op = tavril_read_word(s.prev_pc & s.addr_mask) & 0xFFFF;
+        const uint32_t op = tavril_read_word(m68k_bus_address(s.prev_pc)) & 0xFFFF;
         s.ir = op;
         m68k_handler_table[op]();
         m68k_cycles_left -= cycle_table[op];
@@ -223,16 +223,16 @@ uint32_t m68k_begin_exception() {
 void m68k_push_exception_frame(uint32_t pc, uint32_t sr) {
     Cpu68kState& s = m68k_state;
     s.regs[15] -= 4;
-    tavril_write_long(s.regs[15] & s.addr_mask, pc);
+    tavril_write_long(m68k_bus_address(s.regs[15]), pc);
     s.regs[15] -= 2;
-    tavril_write_word(s.regs[15] & s.addr_mask, sr);
+    tavril_write_word(m68k_bus_address(s.regs[15]), sr);
 }
 
 namespace {
 
 inline uint32_t read_vector(uint32_t vector) {
     const Cpu68kState& s = m68k_state;
-    return tavril_read_long((s.vbr + 4 * vector) & s.addr_mask);
+    return tavril_read_long(m68k_bus_address(s.vbr + 4 * vector));
 }
 
 // An exception that replaces the instruction: it costs exactly the
@@ -288,7 +288,7 @@ void m68k_op_line_f() { m68k_raise_line_f(); }
 
 uint32_t m68k_read_word_indexed() {
     const uint32_t address = m68k_index_address(m68k_state.regs[8 + (m68k_state.ir & 7)]);
-    return tavril_read_word(address & m68k_state.addr_mask);
+    return tavril_read_word(m68k_bus_address(address));
 }
 
 void m68k_rows_exceptions(M68kRowSink& sink) {

@@ -93,25 +93,25 @@ inline uint32_t m68k_sext16(uint32_t v) { return static_cast<uint32_t>(static_ca
 inline uint32_t m68k_fetch_word() {
     const uint32_t a = m68k_state.pc;
     m68k_state.pc = a + 2;
-    return tavril_read_word(a & m68k_state.addr_mask);
+    return tavril_read_word(m68k_bus_address(a));
 }
 inline uint32_t m68k_fetch_long() {
     const uint32_t a = m68k_state.pc;
     m68k_state.pc = a + 4;
-    return tavril_read_long(a & m68k_state.addr_mask);
+    return tavril_read_long(m68k_bus_address(a));
 }
 
 // Sized bus access; the address is masked here.
 template <int Size>
 inline uint32_t m68k_read(uint32_t address) {
-    address &= m68k_state.addr_mask;
+    address = m68k_bus_address(address);
     if constexpr (Size == 1) return tavril_read_byte(address);
     else if constexpr (Size == 2) return tavril_read_word(address);
     else return tavril_read_long(address);
 }
 template <int Size>
 inline void m68k_write(uint32_t address, uint32_t value) {
-    address &= m68k_state.addr_mask;
+    address = m68k_bus_address(address);
     if constexpr (Size == 1) tavril_write_byte(address, value);
     else if constexpr (Size == 2) tavril_write_word(address, value);
     else tavril_write_long(address, value);

@@ -535,6 +535,47 @@ TEST_F(MemoryMapTest, ShortProgramRomReadsUnmappedPastItsEnd) {
   EXPECT_EQ(tavril_read_byte(0x200000), 0xFFu);
 }
 
+// The inline paths leave some program ROM reads to the decode of the whole
+// map: addresses with bits above 23 set (only 24 reach the board) and an odd
+// word at the image's very end. They read what the 24-bit address holds.
+TEST_F(MemoryMapTest, ProgramRomReadsLeftToTheDecodeMatchIt) {
+  for (const uint32_t size : {1000u, 3 * kMB}) {
+    setRegion(tavril_roms.gameM68k, patternImage(size, kRomTag));
+    for (const uint32_t a : {0x000000u, 0x000002u, 0x0003E5u, 0x0003E6u, 0x0003E7u, 0x0FFFFCu, 0x0FFFFDu,
+                             0x0FFFFEu, 0x0FFFFFu}) {
+      for (const uint32_t high : {0x00000000u, 0x01000000u, 0xFF000000u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << "size " << size << " address " << (high | a));
+        EXPECT_EQ(tavril_read_byte(high | a), tavril_read_byte_decoded(a));
+        EXPECT_EQ(tavril_read_word(high | a), tavril_read_word_decoded(a));
+        EXPECT_EQ(tavril_read_long(high | a), tavril_read_long_decoded(a));
+      }
+    }
+  }
+  setRegion(tavril_roms.gameM68k, patternImage(1000, kRomTag));
+  EXPECT_EQ(tavril_read_word(999), rom(998));  // the image's last word, at its odd byte
+  EXPECT_EQ(tavril_read_long(0xFF0003E4), rom(996) << 16 | rom(998));
+}
+
+// Work RAM reached with bits above 23 set: the same cells, the same filter.
+TEST_F(MemoryMapTest, WorkRamAccessesWithBitsAbove23ReachTheSameCells) {
+  tavril_write_word(0xFF101234, 0xBEEF);
+  EXPECT_EQ(tavril_work_ram[0x1234 / 2], 0xBEEF);
+  tavril_write_byte(0x01101237, 0x5A);
+  EXPECT_EQ(tavril_read_byte_decoded(0x101237), 0x5Au);
+  tavril_write_long(0x8010FFFE, 0x11223344);  // the last word, then the mirror's first
+  EXPECT_EQ(tavril_work_ram[0x7FFF], 0x1122);
+  EXPECT_EQ(tavril_work_ram[0], 0x3344);
+  EXPECT_EQ(tavril_read_word(0xFF101234), 0xBEEFu);
+  EXPECT_EQ(tavril_read_byte(0x01101237), 0x5Au);
+  EXPECT_EQ(tavril_read_long(0x0110FFFE), 0x11223344u);
+
+  tavril_write_word(0xFF100000 | TAVRIL_WORK_RAM_SPECIAL_WORD, 0x1234);
+  const uint16_t high = tavril_work_ram[TAVRIL_WORK_RAM_SPECIAL_WORD / 2];
+  tavril_work_ram[TAVRIL_WORK_RAM_SPECIAL_WORD / 2] = 0;
+  tavril_write_word(0x100000 | TAVRIL_WORK_RAM_SPECIAL_WORD, 0x1234);
+  EXPECT_EQ(high, tavril_work_ram[TAVRIL_WORK_RAM_SPECIAL_WORD / 2]);
+}
+
 TEST_F(MemoryMapTest, MissingImagesReadUnmapped) {
   tavril_free_rom_region(tavril_roms.gameM68k);
   tavril_free_rom_region(tavril_roms.biosM68k);

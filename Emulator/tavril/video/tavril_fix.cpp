@@ -8,6 +8,7 @@
 
 #include "Emulator/TitleHooks.h"
 #include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_colour_pairs.h"
 #include "Emulator/tavril/video/tavril_render_view.h"
 
 namespace {
@@ -39,14 +40,13 @@ void buildBankTable(const uint16_t *vram, uint8_t bank[32]) {
 // A fix tile is 8 rows of 4 bytes; byte k of a row holds pixel 2k in its low
 // nibble and pixel 2k + 1 in its high nibble, index 0 being transparent.
 // Pixel pairs are handled as 32-bit words laid out as the two pixels are in
-// memory: a pair's two colours, and a mask of its opaque pixels.
-constexpr int kFirstShift = std::endian::native == std::endian::little ? 0 : 16;
-constexpr int kSecondShift = 16 - kFirstShift;
-
+// memory: a pair's two colours (the renderers' colour pairs, which hold the
+// high nibble's pixel first, with their halves swapped), and a mask of its
+// opaque pixels.
 constexpr std::array<uint32_t, 256> makePairMasks() {
   std::array<uint32_t, 256> m{};
   for (uint32_t b = 0; b < 256; ++b)
-    m[b] = ((b & 15) ? 0xFFFFu << kFirstShift : 0u) | ((b >> 4) ? 0xFFFFu << kSecondShift : 0u);
+    m[b] = tavril_pixel_pair((b & 15) ? 0xFFFF : 0, (b >> 4) ? 0xFFFF : 0);
   return m;
 }
 constexpr std::array<uint32_t, 256> kPairMask = makePairMasks();
@@ -69,11 +69,11 @@ class DecodedTiles {
  public:
   DecodedTiles() { std::fill(std::begin(key_), std::end(key_), kNoKey); }
 
-  // Frees the index entries the last drawing filled.
+  // Frees the index entries the last drawing filled and starts a new one.
   void clear() {
     for (int k = 0; k < used_; ++k) key_[filled_[k]] = kNoKey;
     used_ = 0;
-    pairsFilled_ = 0;
+    drawing_ = tavril_colour_pairs_begin();
   }
 
   const DecodedTile &get(uint32_t tile, int palette, const uint8_t *data, const uint16_t *colours) {
@@ -82,7 +82,8 @@ class DecodedTiles {
     const uint32_t key = tile << 4 | uint32_t(palette);
     uint32_t i = (key * 0x9E3779B1u) >> (32 - kIndexBits);
     for (; key_[i] != key; i = (i + 1) & (kIndexSize - 1)) {
-      if (key_[i] == kNoKey) return decode(i, key, data, pairsOf(palette, colours));
+      if (key_[i] == kNoKey)
+        return decode(i, key, data, tavril_colour_pairs_of(colours + 16 * palette, uint32_t(palette), drawing_));
     }
     return tiles_[slot_[i]];
   }
@@ -107,25 +108,11 @@ class DecodedTiles {
     }
     for (int k = 0; k < 32; ++k) {
       const uint8_t b = data[k];
-      std::memcpy(&d->colour[2 * k], &pairs[b], 4);
+      const uint32_t colours = std::rotl(pairs[b], 16);  // low nibble's pixel first
+      std::memcpy(&d->colour[2 * k], &colours, 4);
       std::memcpy(&d->opaque[2 * k], &kPairMask[b], 4);
     }
     return *d;
-  }
-
-  // The colours of the 256 pixel pairs (byte values) of a palette.
-  const uint32_t *pairsOf(int palette, const uint16_t *colours) {
-    uint32_t *out = pairs_[palette];
-    if (!(pairsFilled_ >> palette & 1)) {
-      pairsFilled_ |= 1u << palette;
-      uint32_t first[16];
-      for (int n = 0; n < 16; ++n) first[n] = uint32_t(colours[16 * palette + n]) << kFirstShift;
-      for (int hi = 0; hi < 16; ++hi) {
-        const uint32_t second = uint32_t(colours[16 * palette + hi]) << kSecondShift;
-        for (int lo = 0; lo < 16; ++lo) out[16 * hi + lo] = first[lo] | second;
-      }
-    }
-    return out;
   }
 
   uint32_t key_[kIndexSize];
@@ -134,8 +121,7 @@ class DecodedTiles {
   int used_ = 0;
   DecodedTile tiles_[kTiles];
   DecodedTile single_;
-  uint32_t pairs_[16][256];
-  uint32_t pairsFilled_ = 0;
+  uint32_t drawing_ = 0;  // for the colour pairs
 };
 
 DecodedTiles decodedTiles;

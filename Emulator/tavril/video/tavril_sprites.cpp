@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Emulator/tavril/video/tavril_colour_pairs.h"
 #include "Emulator/tavril/video/tavril_fix.h"
 #include "Emulator/tavril/video/tavril_render_view.h"
 
@@ -138,12 +139,6 @@ inline uint32_t le32(const uint8_t *p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// Two neighbouring RGB565 pixels as one 32-bit word: first is the one at the
-// lower address.
-constexpr uint32_t pack(uint16_t first, uint16_t second) {
-  if constexpr (std::endian::native == std::endian::big) return uint32_t(first) << 16 | second;
-  else return uint32_t(second) << 16 | first;
-}
 inline uint32_t load2(const uint16_t *p) {
   uint32_t v;
   std::memcpy(&v, p, sizeof v);
@@ -158,7 +153,7 @@ constexpr std::array<uint32_t, 256> buildByteKeeps(bool flipped) {
   std::array<uint32_t, 256> keeps{};
   for (int b = 0; b < 256; ++b) {
     const uint16_t hi = (b >> 4) ? 0 : 0xFFFF, lo = (b & 15) ? 0 : 0xFFFF;
-    keeps[b] = flipped ? pack(lo, hi) : pack(hi, lo);
+    keeps[b] = flipped ? tavril_pixel_pair(lo, hi) : tavril_pixel_pair(hi, lo);
   }
   return keeps;
 }
@@ -188,47 +183,6 @@ constexpr bool hasZeroNibble(uint64_t w) {
 constexpr uint64_t zeroNibbles(uint64_t w) {
   constexpr uint64_t k7 = 0x7777777777777777u;
   return ~(((w & k7) + k7) | w) & 0x8888888888888888u;
-}
-
-// The colour pairs of one palette: entry b holds the two pixels of tile byte
-// b (high nibble first), 0 for a transparent one, so that a pair drawn over
-// what it keeps is an or. A pure function of the palette's 16 colours: a slot
-// is checked against them once per render call and rebuilt when they differ,
-// so no writer of palette RAM (the 68000, a bank switch, a snapshot load, a
-// reset) has to know about it.
-struct PairPalette {
-  uint32_t checked;  // the render call that last compared colours
-  uint16_t colours[16];
-  uint32_t pairs[256];
-};
-PairPalette g_pairs[256];  // by palette number
-uint32_t g_renderCall = 0;
-
-// A new render call: every slot is compared again before its next use.
-uint32_t nextRenderCall() {
-  if (++g_renderCall == 0) {
-    for (PairPalette &p : g_pairs) p.checked = 0;
-    g_renderCall = 1;
-  }
-  return g_renderCall;
-}
-
-// Rare (a palette seen with new colours): kept out of the callers' way.
-[[gnu::noinline]] void rebuildPairs(PairPalette &p, const uint16_t *palette) {
-  std::memcpy(p.colours, palette, sizeof p.colours);
-  uint16_t drawn[16];  // colour 0 is transparent
-  std::memcpy(drawn, palette, sizeof drawn);
-  drawn[0] = 0;
-  for (int b = 0; b < 256; ++b) p.pairs[b] = pack(drawn[b >> 4], drawn[b & 15]);
-}
-
-inline const uint32_t *pairsOf(const uint16_t *palette, uint32_t number, uint32_t call) {
-  PairPalette &p = g_pairs[number & 0xFF];
-  if (p.checked != call) {
-    p.checked = call;
-    if (std::memcmp(p.colours, palette, sizeof p.colours) != 0) rebuildPairs(p, palette);
-  }
-  return p.pairs;
 }
 
 enum class Blend { Opaque, Half, Quarter };
@@ -374,7 +328,7 @@ void drawStripChecked(uint32_t tile, int row, int shrink, uint32_t attributes, u
   if (!v.tiles || tile >= v.tileCount || !dest) return;
   const uint32_t number = (attributes >> 8) & 0xFF;
   const uint16_t *palette = v.palette + number * 16;
-  const StripSource s{v.tiles + size_t(tile) * 128, pairsOf(palette, number, nextRenderCall()), palette, 0};
+  const StripSource s{v.tiles + size_t(tile) * 128, tavril_colour_pairs_of(palette, number, tavril_colour_pairs_begin()), palette, 0};
   const uint16_t lines[2] = {uint16_t(row & 15), kEndOfLines};
   kDrawers[int(B)][attributes & 1][shrink & 15](s, lines, dest);
 }
@@ -404,7 +358,7 @@ struct RenderCall {
 };
 
 RenderCall renderCall(const TavrilRenderView &v) {
-  RenderCall c{v, nextRenderCall(), 0, v.sprUsage ? v.sprUsageSize / 4 * 16 : 0};
+  RenderCall c{v, tavril_colour_pairs_begin(), 0, v.sprUsage ? v.sprUsageSize / 4 * 16 : 0};
   if (v.tileCount > 0x10000) c.bankBits |= 0x10;
   if (v.tileCount > 0x20000) c.bankBits |= 0x20;
   if (v.tileCount > 0x40000) c.bankBits |= 0x40;
@@ -427,7 +381,7 @@ DrawLines resolveTileRow(const RenderCall &c, const Entry &e, uint32_t tileRow, 
   const uint32_t number = (a >> 8) & 0xFF;
   out.tile = v.tiles + size_t(t) * 128;
   out.palette = v.palette + number * 16;
-  out.pairs = pairsOf(out.palette, number, c.call);
+  out.pairs = tavril_colour_pairs_of(out.palette, number, c.call);
   out.vflip = (a & 2) ? 15 : 0;
   return kDrawers[usageClass(v, t)][a & 1][e.shrink];
 }

@@ -11,7 +11,10 @@ PACKAGES=(
   zlib1g-dev libtinyxml2-dev
   libsdl1.2-compat-dev libsdl-mixer1.2-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  xvfb sox
+  xvfb xauth xdotool x11-utils x11-apps libx11-dev
+  libglfw3-dev libfreetype-dev libfontconfig-dev libminizip-dev libstb-dev
+  libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei
+  sox imagemagick
 )
 
 missing=()

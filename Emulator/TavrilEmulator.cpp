@@ -128,7 +128,10 @@ bool TavrilEmulator::saveState(uint8_t *buffer, size_t *length, bool compressed,
 }
 
 void TavrilEmulator::loadMatchState(uint8_t **cursor) {
-  if (cursor && *cursor) rtc_load_state(*cursor);
+  if (!cursor || !*cursor) return;
+  const uint8_t *c = *cursor;
+  rtc_load_state(c);
+  *cursor += c - *cursor;
 }
 
 void TavrilEmulator::saveMatchState(uint8_t **cursor) {

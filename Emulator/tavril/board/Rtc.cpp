@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Emulator/tavril/board/StateBytes.h"
+#include "Emulator/tavril/board/StateStream.h"
 
 RtcState rtc_state;
 
@@ -35,9 +35,6 @@ void clearShiftRegister() {
   rtc_state.shiftLow = 0;
   rtc_state.shiftHigh = 0;
 }
-
-using tavril_state_bytes::get32;
-using tavril_state_bytes::put32;
 
 // The section's field order.
 uint32_t *const kFields[] = {
@@ -198,20 +195,15 @@ void rtc_write_control(uint32_t value) {
   s.lastClock = value & 2;
 }
 
-void rtc_save_state(uint8_t *&cursor) {
-  for (uint32_t *field : kFields) put32(cursor, *field);
-  put32(cursor, 0);
-}
-
-void rtc_load_state(const uint8_t *&cursor) {
-  for (uint32_t *field : kFields) *field = get32(cursor);
-  cursor += 4;
+void rtc_stream_state(StateStream &s) {
+  for (uint32_t *field : kFields) {
+    if (field == &rtc_state.bitIndex) s.mark(StateStream::kRtcBitIndex);
+    s.u32(*field);
+  }
+  s.reserved(4);
   // The index arrives from outside: keep it inside the shift register.
-  if (rtc_state.bitIndex > RTC_SHIFT_BITS) rtc_state.bitIndex = RTC_SHIFT_BITS;
+  if (s.reading() && rtc_state.bitIndex > RTC_SHIFT_BITS) rtc_state.bitIndex = RTC_SHIFT_BITS;
 }
 
-void rtc_load_state(uint8_t *&cursor) {
-  const uint8_t *c = cursor;
-  rtc_load_state(c);
-  cursor += c - cursor;
-}
+void rtc_save_state(uint8_t *&cursor) { tavril_state_save(rtc_stream_state, cursor); }
+void rtc_load_state(const uint8_t *&cursor) { tavril_state_load(rtc_stream_state, cursor); }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class StateStream;
+
 // All fields are 32-bit; they are kept unsigned so that values loaded from a
 // snapshot or from the other player's machine never overflow.
 struct RtcState {
@@ -39,10 +41,11 @@ void rtc_reset();
 void rtc_tick();
 void rtc_write_control(uint32_t value);
 
-// Write or read the 80-byte state at the cursor and advance it.
+// The 80-byte state section: written, read or measured through the stream.
+void rtc_stream_state(StateStream &s);
+// Write or read the section at the cursor and advance it.
 void rtc_save_state(uint8_t *&cursor);
 void rtc_load_state(const uint8_t *&cursor);
-void rtc_load_state(uint8_t *&cursor);
 
 // Internal steps, exposed for tests.
 void rtc_command();

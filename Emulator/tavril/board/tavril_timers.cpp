@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Emulator/tavril/board/StateStream.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
 
 EventTimers tavril_event_timers = {};
@@ -51,50 +52,19 @@ void tavril_timers_advance() {
 
 double tavril_timers_clock() { return tavril_event_timers.clock; }
 
-namespace {
-
-template <typename T>
-void put(uint8_t *&c, T v) {
-  std::memcpy(c, &v, sizeof v);
-  c += sizeof v;
-}
-
-template <typename T>
-T get(const uint8_t *&c) {
-  T v;
-  std::memcpy(&v, c, sizeof v);
-  c += sizeof v;
-  return v;
-}
-
-}  // namespace
-
-void tavril_timers_save(uint8_t *&cursor) {
-  const EventTimers &t = tavril_event_timers;
-  for (const EventTimer &s : t.slots) {
-    put<double>(cursor, s.due);
-    put<int32_t>(cursor, s.param);
-    put<int32_t>(cursor, s.stopped);
-  }
-  put<double>(cursor, t.clock);
-}
-
-void tavril_timers_load(const uint8_t *&cursor) {
+void tavril_timers_stream_state(StateStream &s) {
   EventTimers &t = tavril_event_timers;
-  for (EventTimer &s : t.slots) {
-    s.due = get<double>(cursor);
-    s.param = get<int32_t>(cursor);
-    s.stopped = get<int32_t>(cursor);
-    s.callback = s.stopped == 0 ? ym2610_timer_expired : nullptr;
+  for (EventTimer &slot : t.slots) {
+    s.f64(slot.due);
+    s.i32(slot.param);
+    s.i32(slot.stopped);
+    if (s.reading()) slot.callback = slot.stopped == 0 ? ym2610_timer_expired : nullptr;
   }
-  t.clock = get<double>(cursor);
+  s.f64(t.clock);
   // The sound chip's handles are not in any section: point them at the
   // slots that now carry its timers.
-  ym2610_sync_timer_handles();
+  if (s.reading()) ym2610_sync_timer_handles();
 }
 
-void tavril_timers_load(uint8_t *&cursor) {
-  const uint8_t *c = cursor;
-  tavril_timers_load(c);
-  cursor += c - cursor;
-}
+void tavril_timers_save(uint8_t *&cursor) { tavril_state_save(tavril_timers_stream_state, cursor); }
+void tavril_timers_load(const uint8_t *&cursor) { tavril_state_load(tavril_timers_stream_state, cursor); }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class StateStream;
+
 constexpr int TAVRIL_TIMER_SLOTS = 3;
 constexpr double TAVRIL_TIMER_STEP = 6.4e-5;   // seconds per scan line
 constexpr int TAVRIL_TIMERS_STATE_SIZE = 56;   // snapshot section bytes
@@ -43,6 +45,6 @@ void tavril_timers_advance();
 double tavril_timers_clock();
 
 // Snapshot section (56 bytes): per slot due, param, stopped; then the clock.
+void tavril_timers_stream_state(StateStream &s);
 void tavril_timers_save(uint8_t *&cursor);
 void tavril_timers_load(const uint8_t *&cursor);
-void tavril_timers_load(uint8_t *&cursor);

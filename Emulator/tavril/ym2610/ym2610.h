@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class StateStream;
+
 // Bytes of the chip's snapshot section.
 constexpr int YM2610_STATE_SIZE = 1096;
 
@@ -66,9 +68,9 @@ void ym2610_generate(int n, int16_t *out);
 // The snapshot section: writes / reads YM2610_STATE_SIZE bytes at the cursor
 // and advances it. A load clamps every value that indexes a table and
 // rebuilds the derived state from the loaded registers.
+void ym2610_stream_state(StateStream &s);
 void ym2610_save_state(uint8_t *&cursor);
 void ym2610_load_state(const uint8_t *&cursor);
-void ym2610_load_state(uint8_t *&cursor);
 
 // Read-only views for the board's tools and tests.
 uint8_t ym2610_register(int address);   // register image byte, address 0x000-0x1FF

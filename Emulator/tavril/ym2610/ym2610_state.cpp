@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Emulator/tavril/board/StateStream.h"
 #include "Emulator/tavril/ym2610/ym2610_chip.h"
 
 // The chip's snapshot section: the register image, the timers and, in the
@@ -12,43 +13,6 @@ using namespace ym2610;
 using namespace ym2610::chip_detail;
 
 namespace {
-
-struct Writer {
-  uint8_t *p;
-  void u8(uint8_t v) { *p++ = v; }
-  void u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) *p++ = uint8_t(v >> (8 * i));
-  }
-  void i32(int32_t v) { u32(uint32_t(v)); }
-  void f64(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    for (int i = 0; i < 8; ++i) *p++ = uint8_t(bits >> (8 * i));
-  }
-  void zero(int n) {
-    std::memset(p, 0, size_t(n));
-    p += n;
-  }
-};
-
-struct Reader {
-  const uint8_t *p;
-  uint8_t u8() { return *p++; }
-  uint32_t u32() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(*p++) << (8 * i);
-    return v;
-  }
-  int32_t i32() { return int32_t(u32()); }
-  double f64() {
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= uint64_t(*p++) << (8 * i);
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
-  }
-  void skip(int n) { p += n; }
-};
 
 // The section's padding carries the running state that the register image
 // cannot rebuild (envelope and LFO clocks, the SSG's counters, the FM delay
@@ -105,177 +69,67 @@ void gather(const uint8_t *section, uint8_t *bytes, int n) {
     for (int j = 0; j < kPads.span[i].length && k < n; ++j) bytes[k++] = section[kPads.span[i].offset + j];
 }
 
+// The running state, as it is packed into the padding.
+void stream_continuation(StateStream &c) {
+  uint8_t marker = kContinuationMarker;
+  c.u8(marker);
+  if (c.reading() && marker != kContinuationMarker) return;
+  c.u32(chip.envCounter);
+  c.u32(chip.envTimer);
+  c.u32(chip.lfoCounter);
+  for (Channel &ch : chip.ch) c.i32(ch.memValue);
+  for (Channel &ch : chip.ch) {
+    uint8_t packed = 0;
+    for (int o = 0; o < 4; ++o) packed |= uint8_t((ch.op[o].ssgState & 3) << (2 * o));
+    c.u8(packed);
+    if (c.reading())
+      for (int o = 0; o < 4; ++o) ch.op[o].ssgState = uint8_t((packed >> (2 * o)) & 3);
+  }
+  SsgState &s = chip.ssg;
+  for (int k = 0; k < 3; ++k) c.i32(s.count[k]);
+  c.i32(s.noiseCount);
+  c.i32(s.random);
+  c.i32(s.envelopeCount);
+  uint8_t outs = uint8_t(s.output[0] | (s.output[1] << 1) | (s.output[2] << 2) | (s.noiseOutput ? 8 : 0));
+  uint8_t position = uint8_t(int8_t(s.envelopePosition));
+  c.u8(outs);
+  c.u8(position);
+  c.u8(s.attack);
+  c.u8(s.holding);
+  if (!c.reading()) return;
+
+  chip.envTimer = std::min<uint32_t>(chip.envTimer, kEnvTimerOverflow - 1);
+  for (Channel &ch : chip.ch) ch.memValue = clampi(ch.memValue, -65536, 65536);
+  for (int k = 0; k < 3; ++k) s.count[k] = clampi(s.count[k], 1, std::max(1, s.period[k] * 2));
+  s.noiseCount = clampi(s.noiseCount, 1, std::max(1, s.noisePeriod));
+  s.random &= 0x1FFFF;
+  s.envelopeCount = clampi(s.envelopeCount, 1, std::max(1, s.envelopePeriod));
+  for (int k = 0; k < 3; ++k) s.output[k] = (outs >> k) & 1;
+  s.noiseOutput = (outs & 8) ? 0xFF : 0x00;
+  s.envelopePosition = clampi(int8_t(position), 0, 31);
+  s.attack = (s.attack & 0x1F) ? 0x1F : 0;
+  s.holding = s.holding ? 1 : 0;
+  s.envelopeVolume = tables.ssgVolume[(s.attack ^ s.envelopePosition) & 31];
+  ssg_envelope_volume_changed();
+}
+
 void write_continuation(uint8_t *section) {
   uint8_t bytes[kContinuationBytes];
-  Writer w{bytes};
-  w.u8(kContinuationMarker);
-  w.u32(chip.envCounter);
-  w.u32(chip.envTimer);
-  w.u32(chip.lfoCounter);
-  for (const Channel &ch : chip.ch) w.i32(ch.memValue);
-  for (int c = 0; c < 6; c += 1) {
-    uint8_t packed = 0;
-    for (int o = 0; o < 4; ++o) packed |= uint8_t((chip.ch[c].op[o].ssgState & 3) << (2 * o));
-    w.u8(packed);
-  }
-  const SsgState &s = chip.ssg;
-  for (int c = 0; c < 3; ++c) w.i32(s.count[c]);
-  w.i32(s.noiseCount);
-  w.i32(s.random);
-  w.i32(s.envelopeCount);
-  w.u8(uint8_t(s.output[0] | (s.output[1] << 1) | (s.output[2] << 2) | (s.noiseOutput ? 8 : 0)));
-  w.u8(uint8_t(int8_t(s.envelopePosition)));
-  w.u8(s.attack);
-  w.u8(s.holding);
+  StateStream c = StateStream::writer(bytes);
+  stream_continuation(c);
   scatter(section, bytes, kContinuationBytes);
 }
 
 void read_continuation(const uint8_t *section) {
   uint8_t bytes[kContinuationBytes];
   gather(section, bytes, kContinuationBytes);
-  Reader r{bytes};
-  if (r.u8() != kContinuationMarker) return;
-  chip.envCounter = r.u32();
-  chip.envTimer = std::min<uint32_t>(r.u32(), kEnvTimerOverflow - 1);
-  chip.lfoCounter = r.u32();
-  for (Channel &ch : chip.ch) ch.memValue = clampi(r.i32(), -65536, 65536);
-  for (int c = 0; c < 6; ++c) {
-    const uint8_t packed = r.u8();
-    for (int o = 0; o < 4; ++o) chip.ch[c].op[o].ssgState = uint8_t((packed >> (2 * o)) & 3);
-  }
-  SsgState &s = chip.ssg;
-  for (int c = 0; c < 3; ++c) s.count[c] = clampi(r.i32(), 1, std::max(1, s.period[c] * 2));
-  s.noiseCount = clampi(r.i32(), 1, std::max(1, s.noisePeriod));
-  s.random = r.i32() & 0x1FFFF;
-  s.envelopeCount = clampi(r.i32(), 1, std::max(1, s.envelopePeriod));
-  const uint8_t outs = r.u8();
-  for (int c = 0; c < 3; ++c) s.output[c] = (outs >> c) & 1;
-  s.noiseOutput = (outs & 8) ? 0xFF : 0x00;
-  s.envelopePosition = clampi(int8_t(r.u8()), 0, 31);
-  s.attack = (r.u8() & 0x1F) ? 0x1F : 0;
-  s.holding = r.u8() ? 1 : 0;
-  s.envelopeVolume = tables.ssgVolume[(s.attack ^ s.envelopePosition) & 31];
-  ssg_envelope_volume_changed();
+  StateStream c = StateStream::reader(bytes);
+  stream_continuation(c);
 }
 
-
-}  // namespace
-
-void ym2610_save_state(uint8_t *&cursor) {
-  uint8_t *const section = cursor;
-  Writer w{cursor};
-  std::memcpy(w.p, chip.regs, 512);
-  w.p += 512;
-  w.f64(chip.busyUntil);
-  w.u8(chip.addressLatch);
-  w.u8(chip.irqOutput);
-  w.u8(chip.irqMask);
-  w.u8(chip.status);
-  w.i32(chip.mode);
-  w.u8(0);
-  w.u8(chip.freqHighLatch);
-  w.u8(chip.tb);
-  w.u8(chip.adpcmB.portState);
-  w.i32(chip.ta);
-  w.i32(chip.timerACount);
-  w.i32(chip.timerBCount);
-  for (const Channel &ch : chip.ch) {
-    w.i32(ch.op1Out[0]);
-    w.i32(ch.op1Out[1]);
-    w.u32(ch.fc);
-    for (const Operator &op : ch.op) {
-      w.u32(op.phase);
-      w.u8(op.state);
-      w.zero(3);
-      w.i32(op.level);
-    }
-  }
-  for (uint32_t fc : chip.specialFc) w.u32(fc);
-  w.u8(chip.specialFreqHighLatch);
-  for (uint8_t kc : chip.specialKeyCode) w.u8(kc);
-  w.u8(chip.portB);
-  w.u8(chip.adpcmEndFlags);
-  w.zero(2);
-  for (const AdpcmAChannel &a : chip.adpcmA) {
-    w.u8(a.playing);
-    w.u8(a.data);
-    w.zero(2);
-    w.u32(a.address);
-    w.u32(a.counter);
-    w.i32(a.accumulator);
-    w.i32(a.stepIndex);
-    w.i32(a.output);
-  }
-  const AdpcmB &b = chip.adpcmB;
-  w.u32(b.address);
-  w.u32(b.counter);
-  w.i32(b.accumulator);
-  w.i32(b.prevAccumulator);
-  w.i32(b.stepSize);
-  w.i32(b.outputLevel);
-  w.zero(4);
-  write_continuation(section);
-  cursor = w.p;
-}
-
-void ym2610_load_state(const uint8_t *&cursor) {
-  const uint8_t *const section = cursor;
-  Reader r{cursor};
-  std::memcpy(chip.regs, r.p, 512);
-  r.skip(512);
-  const double busy = r.f64();
-  chip.busyUntil = (busy == busy) ? busy : 0.0;   // a NaN never reads as busy
-  chip.addressLatch = r.u8();
-  chip.irqOutput = r.u8() ? 1 : 0;
-  chip.irqMask = r.u8();
-  chip.status = r.u8() & 3;
-  chip.mode = r.i32() & 0xFF;
-  r.skip(1);
-  chip.freqHighLatch = r.u8() & 0x3F;
-  chip.tb = r.u8();
-  const uint8_t portState = r.u8();
-  chip.ta = r.i32() & 0x3FF;
-  chip.timerACount = clampi(r.i32(), 0, 1024);
-  chip.timerBCount = clampi(r.i32(), 0, 256 * 16);
-  const uint32_t maxFc = uint32_t(tables.frequency[4095]);
-  for (Channel &ch : chip.ch) {
-    ch.op1Out[0] = clampi(r.i32(), -8168, 8168);
-    ch.op1Out[1] = clampi(r.i32(), -8168, 8168);
-    ch.fc = std::min(r.u32(), maxFc);
-    for (Operator &op : ch.op) {
-      op.phase = r.u32();
-      op.state = std::min<uint8_t>(r.u8(), kAttack);
-      r.skip(3);
-      op.level = clampi(r.i32(), 0, kEnvMax);
-    }
-  }
-  for (uint32_t &fc : chip.specialFc) fc = std::min(r.u32(), maxFc);
-  chip.specialFreqHighLatch = r.u8() & 0x3F;
-  for (uint8_t &kc : chip.specialKeyCode) kc = r.u8() & 31;
-  chip.portB = r.u8() ? 1 : 0;
-  chip.adpcmEndFlags = r.u8() & 0xBF;
-  r.skip(2);
-  for (AdpcmAChannel &a : chip.adpcmA) {
-    a.playing = r.u8() ? 1 : 0;
-    a.data = r.u8();
-    r.skip(2);
-    a.address = r.u32();
-    a.counter = r.u32() & 0xFFFF;
-    a.accumulator = ((r.i32() & 0xFFF) ^ 0x800) - 0x800;
-    a.stepIndex = clampi(r.i32(), 0, kAdpcmAStepMax) & ~15;
-    a.output = r.i32();
-  }
-  AdpcmB &b = chip.adpcmB;
-  b.address = r.u32() & 0x1FFFFFF;
-  b.counter = r.u32() & 0xFFFF;
-  b.accumulator = clampi(r.i32(), -32768, 32767);
-  b.prevAccumulator = clampi(r.i32(), -32768, 32767);
-  b.stepSize = clampi(r.i32(), 127, 24576);
-  b.outputLevel = clampi(r.i32(), -32768 * 255, 32767 * 255);
-  r.skip(4);
-  cursor = r.p;
-
-  // Rebuild what the section does not hold from the loaded registers.
+// Rebuilds what the section does not hold from the loaded registers, then
+// takes the running state from the padding.
+void rebuild_after_load(const uint8_t *section, uint8_t portState) {
   ssg_clear_state();
   for (int a = 0; a <= 0x0D; ++a) ssg_register(a);
 
@@ -308,6 +162,7 @@ void ym2610_load_state(const uint8_t *&cursor) {
     for (int a : {0x108, 0x110, 0x118, 0x120, 0x128}) adpcm_a_register(a + c, chip.regs[a + c]);
   }
   for (AdpcmAChannel &a : chip.adpcmA) a.step = chip.adpcmAStep;
+  AdpcmB &b = chip.adpcmB;
   b.portState = portState;
   b.volume = 0;
   for (int a = 0x11; a <= 0x1F; ++a) adpcm_b_register(a, chip.regs[a]);
@@ -323,11 +178,107 @@ void ym2610_load_state(const uint8_t *&cursor) {
   ym2610_sync_timer_handles();
 }
 
-void ym2610_load_state(uint8_t *&cursor) {
-  const uint8_t *c = cursor;
-  ym2610_load_state(c);
-  cursor += c - cursor;
+}  // namespace
+
+void ym2610_stream_state(StateStream &s) {
+  uint8_t *const writeSection = s.writeCursor();
+  const uint8_t *const readSection = s.readCursor();
+  s.bytes(chip.regs, 512);
+  s.f64(chip.busyUntil);
+  s.u8(chip.addressLatch);
+  s.u8(chip.irqOutput);
+  s.u8(chip.irqMask);
+  s.u8(chip.status);
+  s.i32(chip.mode);
+  s.reserved(1);
+  s.u8(chip.freqHighLatch);
+  s.u8(chip.tb);
+  uint8_t portState = chip.adpcmB.portState;   // applied after the ADPCM-B registers are replayed
+  s.u8(portState);
+  s.i32(chip.ta);
+  s.i32(chip.timerACount);
+  s.i32(chip.timerBCount);
+  for (Channel &ch : chip.ch) {
+    s.i32(ch.op1Out[0]);
+    s.i32(ch.op1Out[1]);
+    s.u32(ch.fc);
+    for (Operator &op : ch.op) {
+      s.u32(op.phase);
+      s.u8(op.state);
+      s.reserved(3);
+      s.i32(op.level);
+    }
+  }
+  for (uint32_t &fc : chip.specialFc) s.u32(fc);
+  s.u8(chip.specialFreqHighLatch);
+  for (uint8_t &kc : chip.specialKeyCode) s.u8(kc);
+  s.u8(chip.portB);
+  s.u8(chip.adpcmEndFlags);
+  s.reserved(2);
+  for (AdpcmAChannel &a : chip.adpcmA) {
+    s.u8(a.playing);
+    s.u8(a.data);
+    s.reserved(2);
+    s.u32(a.address);
+    s.u32(a.counter);
+    s.i32(a.accumulator);
+    s.i32(a.stepIndex);
+    s.i32(a.output);
+  }
+  AdpcmB &b = chip.adpcmB;
+  s.u32(b.address);
+  s.u32(b.counter);
+  s.i32(b.accumulator);
+  s.i32(b.prevAccumulator);
+  s.i32(b.stepSize);
+  s.i32(b.outputLevel);
+  s.reserved(4);
+
+  if (s.writing()) write_continuation(writeSection);
+  if (!s.reading()) return;
+
+  // Every value that indexes a table or steps a counter is brought into range.
+  if (chip.busyUntil != chip.busyUntil) chip.busyUntil = 0.0;   // a NaN never reads as busy
+  chip.irqOutput = chip.irqOutput ? 1 : 0;
+  chip.status &= 3;
+  chip.mode &= 0xFF;
+  chip.freqHighLatch &= 0x3F;
+  chip.ta &= 0x3FF;
+  chip.timerACount = clampi(chip.timerACount, 0, 1024);
+  chip.timerBCount = clampi(chip.timerBCount, 0, 256 * 16);
+  const uint32_t maxFc = uint32_t(tables.frequency[4095]);
+  for (Channel &ch : chip.ch) {
+    ch.op1Out[0] = clampi(ch.op1Out[0], -8168, 8168);
+    ch.op1Out[1] = clampi(ch.op1Out[1], -8168, 8168);
+    ch.fc = std::min(ch.fc, maxFc);
+    for (Operator &op : ch.op) {
+      op.state = std::min<uint8_t>(op.state, kAttack);
+      op.level = clampi(op.level, 0, kEnvMax);
+    }
+  }
+  for (uint32_t &fc : chip.specialFc) fc = std::min(fc, maxFc);
+  chip.specialFreqHighLatch &= 0x3F;
+  for (uint8_t &kc : chip.specialKeyCode) kc &= 31;
+  chip.portB = chip.portB ? 1 : 0;
+  chip.adpcmEndFlags &= 0xBF;
+  for (AdpcmAChannel &a : chip.adpcmA) {
+    a.playing = a.playing ? 1 : 0;
+    a.counter &= 0xFFFF;
+    a.accumulator = ((a.accumulator & 0xFFF) ^ 0x800) - 0x800;
+    a.stepIndex = clampi(a.stepIndex, 0, kAdpcmAStepMax) & ~15;
+  }
+  b.address &= 0x1FFFFFF;
+  b.counter &= 0xFFFF;
+  b.accumulator = clampi(b.accumulator, -32768, 32767);
+  b.prevAccumulator = clampi(b.prevAccumulator, -32768, 32767);
+  b.stepSize = clampi(b.stepSize, 127, 24576);
+  b.outputLevel = clampi(b.outputLevel, -32768 * 255, 32767 * 255);
+
+  rebuild_after_load(readSection, portState);
 }
+
+void ym2610_save_state(uint8_t *&cursor) { tavril_state_save(ym2610_stream_state, cursor); }
+void ym2610_load_state(const uint8_t *&cursor) { tavril_state_load(ym2610_stream_state, cursor); }
 
 uint8_t ym2610_register(int address) { return chip.regs[address & 0x1FF]; }
 

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class StateStream;
+
 // The Z80 register record. Register pairs are 16-bit values whose first-named
 // register is the high byte (A of AF, B of BC, ...).
 struct Z80State {
@@ -110,6 +112,6 @@ void z80_set_bank_window(int window, uint16_t port);
 // was saved. What the section does not carry is set by the load alone: R,
 // r2, the NMI line and pending interrupt time become 0, and the image below
 // the work RAM is rebuilt as the reset leaves it with the saved banks mapped.
+void z80_stream_state(StateStream &s);
 void z80_save_state(uint8_t *&cursor);
 void z80_load_state(const uint8_t *&cursor);
-void z80_load_state(uint8_t *&cursor);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Emulator/tavril/board/RomSet.h"
-#include "Emulator/tavril/board/StateBytes.h"
+#include "Emulator/tavril/board/StateStream.h"
 #include "Emulator/tavril/z80/z80_core.h"
 
 Z80State z80_state;
@@ -62,9 +62,6 @@ void copy_from_rom(uint32_t base, size_t offset, size_t size) {
 // The image below the work RAM as the machine reset leaves it.
 void copy_reset_image() { copy_from_rom(0, 0, kRomImageEnd); }
 
-using tavril_state_bytes::get32;
-using tavril_state_bytes::put32;
-
 }  // namespace
 
 void z80_set_rom(const uint8_t *data, size_t size) {
@@ -99,62 +96,48 @@ void z80_machine_reset() {
   z80_state.irq_callback = z80_default_irq_ack;
 }
 
-void z80_save_state(uint8_t *&cursor) {
-  const Z80State &z = z80_state;
-  std::memcpy(cursor, z80_image + kRomImageEnd, 0x800);
-  cursor += 0x800;
-  put32(cursor, z.PC);
-  put32(cursor, z.SP);
-  put32(cursor, static_cast<uint32_t>(z.AF >> 8) << 24);
-  put32(cursor, z.AF & 0xFF);
-  put32(cursor, static_cast<uint32_t>(z.BC) << 16);
-  put32(cursor, static_cast<uint32_t>(z.DE) << 16);
-  put32(cursor, static_cast<uint32_t>(z.HL) << 16);
-  put32(cursor, static_cast<uint32_t>(z.IX) << 16);
-  put32(cursor, static_cast<uint32_t>(z.IY) << 16);
-  put32(cursor, static_cast<uint32_t>(z.I) << 16);
-  put32(cursor, static_cast<uint32_t>(z.AF2 >> 8) << 24);
-  put32(cursor, z.AF2 & 0xFF);
-  put32(cursor, static_cast<uint32_t>(z.BC2) << 16);
-  put32(cursor, static_cast<uint32_t>(z.DE2) << 16);
-  put32(cursor, static_cast<uint32_t>(z.HL2) << 16);
-  *cursor++ = z.irq_state;
-  *cursor++ = static_cast<uint8_t>((z.IFF1 & 1) | ((z.IFF2 & 1) << 1) | ((z.halt & 1) << 2));
-  *cursor++ = z.IM;
-  *cursor++ = 0;
-  put32(cursor, 0);
-  put32(cursor, 0);
-}
-
-void z80_load_state(const uint8_t *&cursor) {
+void z80_stream_state(StateStream &s) {
   Z80State &z = z80_state;
-  std::memcpy(z80_image + kRomImageEnd, cursor, 0x800);
-  cursor += 0x800;
-  z.PC = static_cast<uint16_t>(get32(cursor));
-  z.SP = static_cast<uint16_t>(get32(cursor));
-  uint32_t hi = get32(cursor);
-  z.AF = static_cast<uint16_t>(((hi >> 16) & 0xFF00) | (get32(cursor) & 0xFFFF));
-  z.BC = static_cast<uint16_t>(get32(cursor) >> 16);
-  z.DE = static_cast<uint16_t>(get32(cursor) >> 16);
-  z.HL = static_cast<uint16_t>(get32(cursor) >> 16);
-  z.IX = static_cast<uint16_t>(get32(cursor) >> 16);
-  z.IY = static_cast<uint16_t>(get32(cursor) >> 16);
-  z.I = static_cast<uint8_t>(get32(cursor) >> 16);
-  hi = get32(cursor);
-  z.AF2 = static_cast<uint16_t>(((hi >> 16) & 0xFF00) | (get32(cursor) & 0xFFFF));
-  z.BC2 = static_cast<uint16_t>(get32(cursor) >> 16);
-  z.DE2 = static_cast<uint16_t>(get32(cursor) >> 16);
-  z.HL2 = static_cast<uint16_t>(get32(cursor) >> 16);
+  s.bytes(z80_image + kRomImageEnd, 0x800);
+  // Each register is stored in a 32-bit slot: 8-bit halves and 16-bit pairs
+  // sit in the slot's upper bits, as the layout has them.
+  uint32_t pc = z.PC, sp = z.SP;
+  uint32_t a = uint32_t(z.AF >> 8) << 24, f = z.AF & 0xFF;
+  uint32_t bc = uint32_t(z.BC) << 16, de = uint32_t(z.DE) << 16, hl = uint32_t(z.HL) << 16;
+  uint32_t ix = uint32_t(z.IX) << 16, iy = uint32_t(z.IY) << 16, i = uint32_t(z.I) << 16;
+  uint32_t a2 = uint32_t(z.AF2 >> 8) << 24, f2 = z.AF2 & 0xFF;
+  uint32_t bc2 = uint32_t(z.BC2) << 16, de2 = uint32_t(z.DE2) << 16, hl2 = uint32_t(z.HL2) << 16;
+  uint8_t line = z.irq_state;
+  uint8_t bits = uint8_t((z.IFF1 & 1) | ((z.IFF2 & 1) << 1) | ((z.halt & 1) << 2));
+  uint8_t im = z.IM;
+  for (uint32_t *field : {&pc, &sp, &a, &f, &bc, &de, &hl, &ix, &iy, &i, &a2, &f2, &bc2, &de2, &hl2}) s.u32(*field);
+  s.u8(line);
+  s.u8(bits);
+  s.u8(im);
+  s.reserved(1 + 4 + 4);
+  if (!s.reading()) return;
+
+  z.PC = uint16_t(pc);
+  z.SP = uint16_t(sp);
+  z.AF = uint16_t(((a >> 16) & 0xFF00) | (f & 0xFFFF));
+  z.BC = uint16_t(bc >> 16);
+  z.DE = uint16_t(de >> 16);
+  z.HL = uint16_t(hl >> 16);
+  z.IX = uint16_t(ix >> 16);
+  z.IY = uint16_t(iy >> 16);
+  z.I = uint8_t(i >> 16);
+  z.AF2 = uint16_t(((a2 >> 16) & 0xFF00) | (f2 & 0xFFFF));
+  z.BC2 = uint16_t(bc2 >> 16);
+  z.DE2 = uint16_t(de2 >> 16);
+  z.HL2 = uint16_t(hl2 >> 16);
   // The line state is restored as it was saved; nothing is accepted here:
   // the saved machine either took its interrupt already or was waiting for
   // an EI or RETN, which it will execute after the load.
-  z.irq_state = *cursor++;
-  const uint8_t bits = *cursor++;
+  z.irq_state = line;
   z.IFF1 = bits & 1;
   z.IFF2 = (bits >> 1) & 1;
   z.halt = (bits >> 2) & 1;
-  z.IM = *cursor++;
-  cursor += 1 + 4 + 4;  // reserved
+  z.IM = im;
   // What the section does not carry starts from fixed values, so that every
   // machine that loads the same section runs the same.
   z.R = 0;
@@ -168,8 +151,5 @@ void z80_load_state(const uint8_t *&cursor) {
   for (int w = 0; w < 4; ++w) z80_set_bank_window(w, z80_bank_regs[w]);
 }
 
-void z80_load_state(uint8_t *&cursor) {
-  const uint8_t *c = cursor;
-  z80_load_state(c);
-  cursor += c - cursor;
-}
+void z80_save_state(uint8_t *&cursor) { tavril_state_save(z80_stream_state, cursor); }
+void z80_load_state(const uint8_t *&cursor) { tavril_state_load(z80_stream_state, cursor); }

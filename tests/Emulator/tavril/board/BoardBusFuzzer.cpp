@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   uint8_t clock[RTC_STATE_BYTES] = {};
   in.take(clock, sizeof(clock));
-  uint8_t *cursor = clock;
+  const uint8_t *cursor = clock;
   rtc_load_state(cursor);
 
   // Fields a snapshot restores without checks.

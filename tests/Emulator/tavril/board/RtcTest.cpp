@@ -231,9 +231,9 @@ TEST_F(RtcTest, StateRoundTripsThroughEightyBytes) {
   const std::vector<uint32_t> first = runOn();
 
   rtc_reset();
-  cursor = saved.data();
-  rtc_load_state(cursor);
-  EXPECT_EQ(cursor - saved.data(), 80);
+  const uint8_t *in = saved.data();
+  rtc_load_state(in);
+  EXPECT_EQ(in - saved.data(), 80);
   EXPECT_EQ(std::memcmp(&rtc_state, &original, sizeof(RtcState)), 0);
   EXPECT_EQ(runOn(), first);
 }
@@ -246,8 +246,8 @@ TEST_F(RtcTest, LoadedBitIndexIsKeptInsideTheRegister) {
     uint8_t *cursor = saved.data();
     rtc_save_state(cursor);
     rtc_reset();
-    cursor = saved.data();
-    rtc_load_state(cursor);
+    const uint8_t *in = saved.data();
+    rtc_load_state(in);
     EXPECT_LE(rtc_state.bitIndex, RTC_SHIFT_BITS) << index;
     rtc_write_control(kStrobe);
     clockBits(~0ull, 8);  // defined shifts only

@@ -7,6 +7,7 @@
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
+#include "Emulator/tavril/board/StateStream.h"
 #include "Emulator/tavril/z80/z80.h"
 #include "Emulator/tavril/video/VideoController.h"
 
@@ -429,4 +430,28 @@ void tavril_write_long_decoded(uint32_t address, uint32_t value) {
       return;
     default: return;
   }
+}
+
+// The first part of the snapshot's machine section: everything the 68000's
+// bus holds (its RAMs, the vector area, the ports, the byte-wide RAM, the
+// watchdog, the latches and the bank) and the Z80's bank registers.
+void tavril_bus_stream_state(StateStream &s) {
+  s.bytes(tavril_work_ram, sizeof tavril_work_ram);
+  s.bytes(tavril_backup_ram, sizeof tavril_backup_ram);
+  s.bytes(tavril_bus.savedCartVectors, sizeof tavril_bus.savedCartVectors);
+  s.i32(tavril_bus.vectorSource);
+  s.u8(tavril_input_ports.player1Port);
+  s.u8(tavril_input_ports.player2Port);
+  s.u8(tavril_input_ports.statusA);
+  s.u8(tavril_input_ports.statusB);
+  s.bytes(tavril_bus.byteRam, sizeof tavril_bus.byteRam);
+  s.u32(tavril_machine.watchdogCounter);
+  s.u8(tavril_bus.backupLock);
+  s.u8(tavril_bus.soundLatch);
+  s.u8(tavril_bus.soundPending);
+  s.u8(tavril_bus.replyLatch);
+  s.mark(StateStream::kBankOffset);
+  s.i32(tavril_bus.bankOffset);
+  for (uint16_t &reg : z80_bank_regs) s.u16(reg);
+  if (s.reading()) tavril_apply_vector_source(tavril_bus.vectorSource);
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class StateStream;
+
 #include "Emulator/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
@@ -24,6 +26,9 @@ struct BusState {
   uint8_t byteRam[2048];          // byte-wide RAM at 0x800000 (one byte per bus word)
 };
 extern BusState tavril_bus;
+
+// The bus part of the snapshot's machine section (its first part).
+void tavril_bus_stream_state(StateStream &s);
 
 constexpr uint32_t TAVRIL_VECTOR_BYTES = 128;
 constexpr int32_t TAVRIL_BANK_SIZE = 0x100000;

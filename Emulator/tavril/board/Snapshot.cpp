@@ -9,7 +9,7 @@
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
-#include "Emulator/tavril/board/StateBytes.h"
+#include "Emulator/tavril/board/StateStream.h"
 #include "Emulator/tavril/board/tavril_machine.h"
 #include "Emulator/tavril/board/tavril_timers.h"
 #include "Emulator/tavril/m68k/m68k.h"
@@ -31,36 +31,6 @@ struct MachineLock {
   MachineLock &operator=(const MachineLock &) = delete;
 };
 
-// ------------------------------------------------------------ field access
-
-void put(uint8_t *&c, const void *src, size_t n) {
-  std::memcpy(c, src, n);
-  c += n;
-}
-void get(const uint8_t *&c, void *dst, size_t n) {
-  std::memcpy(dst, c, n);
-  c += n;
-}
-using tavril_state_bytes::get16;
-using tavril_state_bytes::get32;
-using tavril_state_bytes::peek32;
-using tavril_state_bytes::put16;
-using tavril_state_bytes::put32;
-int32_t gets32(const uint8_t *&c) { return static_cast<int32_t>(get32(c)); }
-
-// Offsets of the machine section's fields that need a range check.
-constexpr int kBankOffsetAt = 133264;
-constexpr int kScanlineAt = 133276;
-constexpr int kPaletteBankAt = 297128;
-constexpr int kVramAddressAt = 297140;
-// Offsets inside the clock section.
-constexpr int kRtcBitIndexAt = 12 * 4;
-
-// 68000 section: the layout's reserved bytes carry what a later frame depends
-// on; old images hold zeros there and load as before.
-constexpr uint32_t kCpuExtensionMagic = 0x3158'4D43;  // marks the fields below as present
-constexpr int kCpuReservedAt = 80;
-
 bool titleSectionPresent(bool reading) {
   const TitleHooks *hooks = tavril_title_hooks;
   return hooks && (reading ? hooks->snapshotRead != nullptr : hooks->snapshotWrite != nullptr);
@@ -70,184 +40,85 @@ int imageSize(bool reading) {
   return TAVRIL_SNAPSHOT_BYTES_WITHOUT_TITLE + (titleSectionPresent(reading) ? TAVRIL_TITLE_SECTION_BYTES : 0);
 }
 
-void writeImage(uint8_t *cursor) {
-  tavril_save_machine_section(cursor);
-  tavril_save_cpu_section(cursor);
-  z80_save_state(cursor);
-  rtc_save_state(cursor);
-  ym2610_save_state(cursor);
-  tavril_timers_save(cursor);
-  if (titleSectionPresent(false)) tavril_title_hooks->snapshotWrite(&cursor);
+// The sections in layout order. The title's hooks walk their own bytes at
+// the cursor; measuring passes over them.
+void streamImage(StateStream &s, bool withTitle) {
+  tavril_machine_stream_state(s);
+  tavril_cpu_stream_state(s);
+  z80_stream_state(s);
+  rtc_stream_state(s);
+  ym2610_stream_state(s);
+  tavril_timers_stream_state(s);
+  if (!withTitle) return;
+  if (s.writing()) {
+    uint8_t *cursor = s.writeCursor();
+    tavril_title_hooks->snapshotWrite(&cursor);
+  } else if (s.reading()) {
+    uint8_t *cursor = const_cast<uint8_t *>(s.readCursor());
+    tavril_title_hooks->snapshotRead(&cursor);
+  }
+  s.advance(TAVRIL_TITLE_SECTION_BYTES);
+}
+
+void writeImage(uint8_t *image) {
+  StateStream s = StateStream::writer(image);
+  streamImage(s, titleSectionPresent(false));
 }
 
 void readImage(const uint8_t *image) {
-  const uint8_t *cursor = image;
-  tavril_load_machine_section(cursor);
-  tavril_load_cpu_section(cursor);
-  z80_load_state(cursor);
-  rtc_load_state(cursor);
-  ym2610_load_state(cursor);
-  tavril_timers_load(cursor);
-  if (titleSectionPresent(true)) {
-    uint8_t *titleCursor = const_cast<uint8_t *>(cursor);
-    tavril_title_hooks->snapshotRead(&titleCursor);
-  }
+  StateStream s = StateStream::reader(image);
+  streamImage(s, titleSectionPresent(true));
+}
+
+// The layout as the state functions lay it out: the offsets of the fields
+// the check looks at, and the size without the title's section.
+struct Layout {
+  size_t mark[StateStream::kMarkCount];
+  size_t bytesWithoutTitle;
+};
+
+const Layout &layout() {
+  static const Layout l = [] {
+    StateStream m = StateStream::measurer();
+    streamImage(m, false);
+    Layout out{};
+    for (int i = 0; i < StateStream::kMarkCount; ++i) out.mark[i] = m.markOffset(StateStream::Mark(i));
+    out.bytesWithoutTitle = m.offset();
+    return out;
+  }();
+  return l;
+}
+
+int32_t field32(const uint8_t *image, StateStream::Mark m) {
+  const uint8_t *p = image + layout().mark[m];
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
 }  // namespace
 
 int tavril_snapshot_size() { return imageSize(false); }
 
+void tavril_machine_stream_state(StateStream &s) {
+  tavril_bus_stream_state(s);
+  tavril_video_stream_state(s);
+}
+
+size_t tavril_measured_snapshot_bytes() { return layout().bytesWithoutTitle; }
+
 bool tavril_is_suspended() { return g_suspended; }
-
-// ------------------------------------------------------------ machine section
-
-void tavril_save_machine_section(uint8_t *&c) {
-  put(c, tavril_work_ram, sizeof tavril_work_ram);
-  put(c, tavril_backup_ram, sizeof tavril_backup_ram);
-  put(c, tavril_bus.savedCartVectors, sizeof tavril_bus.savedCartVectors);
-  put32(c, static_cast<uint32_t>(tavril_bus.vectorSource));
-  *c++ = tavril_input_ports.player1Port;
-  *c++ = tavril_input_ports.player2Port;
-  *c++ = tavril_input_ports.statusA;
-  *c++ = tavril_input_ports.statusB;
-  put(c, tavril_bus.byteRam, sizeof tavril_bus.byteRam);
-  put32(c, tavril_machine.watchdogCounter);
-  *c++ = tavril_bus.backupLock;
-  *c++ = tavril_bus.soundLatch;
-  *c++ = tavril_bus.soundPending;
-  *c++ = tavril_bus.replyLatch;
-  put32(c, static_cast<uint32_t>(tavril_bus.bankOffset));
-  for (uint16_t reg : z80_bank_regs) put16(c, reg);
-  put32(c, static_cast<uint32_t>(tavril_machine.scanline));
-  put32(c, tavril_video.animCounter);
-  put32(c, static_cast<uint32_t>(tavril_video.animPeriod));
-  put(c, tavril_vram, sizeof tavril_vram);
-  put(c, tavril_palette_raw, sizeof tavril_palette_raw);
-  put(c, tavril_palette_rgb, sizeof tavril_palette_rgb);
-  *c++ = tavril_video.paletteBank;
-  *c++ = tavril_fix_selector;
-  put16(c, tavril_video.vramReadLatch);
-  put32(c, static_cast<uint32_t>(tavril_video.animFrameCounter));
-  put32(c, static_cast<uint32_t>(tavril_video.reserved1));
-  put32(c, static_cast<uint32_t>(tavril_video.vramAddress));
-  put32(c, static_cast<uint32_t>(tavril_video.reserved2));
-  put32(c, static_cast<uint32_t>(tavril_video.videoControl));
-  put32(c, static_cast<uint32_t>(tavril_video.rasterFlag));
-  put32(c, static_cast<uint32_t>(tavril_video.dueLine));
-  put32(c, tavril_video.timerReload);
-  put16(c, tavril_video.vramModulo);
-  put16(c, 0);  // reserved
-}
-
-void tavril_load_machine_section(const uint8_t *&c) {
-  get(c, tavril_work_ram, sizeof tavril_work_ram);
-  get(c, tavril_backup_ram, sizeof tavril_backup_ram);
-  get(c, tavril_bus.savedCartVectors, sizeof tavril_bus.savedCartVectors);
-  tavril_bus.vectorSource = gets32(c);
-  tavril_input_ports.player1Port = *c++;
-  tavril_input_ports.player2Port = *c++;
-  tavril_input_ports.statusA = *c++;
-  tavril_input_ports.statusB = *c++;
-  get(c, tavril_bus.byteRam, sizeof tavril_bus.byteRam);
-  tavril_machine.watchdogCounter = get32(c);
-  tavril_bus.backupLock = *c++;
-  tavril_bus.soundLatch = *c++;
-  tavril_bus.soundPending = *c++;
-  tavril_bus.replyLatch = *c++;
-  tavril_bus.bankOffset = gets32(c);
-  for (uint16_t &reg : z80_bank_regs) reg = get16(c);
-  tavril_machine.scanline = gets32(c);
-  tavril_video.animCounter = get32(c);
-  tavril_video.animPeriod = gets32(c);
-  get(c, tavril_vram, sizeof tavril_vram);
-  get(c, tavril_palette_raw, sizeof tavril_palette_raw);
-  get(c, tavril_palette_rgb, sizeof tavril_palette_rgb);
-  tavril_video.paletteBank = *c++;
-  const uint8_t fixSelector = *c++;
-  tavril_video.vramReadLatch = get16(c);
-  tavril_video.animFrameCounter = gets32(c);
-  tavril_video.reserved1 = gets32(c);
-  tavril_video.vramAddress = gets32(c);
-  tavril_video.reserved2 = gets32(c);
-  tavril_video.videoControl = gets32(c);
-  tavril_video.rasterFlag = gets32(c);
-  tavril_video.dueLine = gets32(c);
-  tavril_video.timerReload = get32(c);
-  tavril_video.vramModulo = get16(c);
-  c += 2;  // reserved
-
-  // Derived: the palette bank both sides see, the vector area, the fix source.
-  tavril_select_palette_bank(tavril_video.paletteBank);
-  tavril_apply_vector_source(tavril_bus.vectorSource);
-  if (fixSelector <= 1) {
-    tavril_fix_selector = fixSelector;
-    tavril_select_fix_source(fixSelector);
-  }
-}
-
-// ------------------------------------------------------------ 68000 section
-
-void tavril_save_cpu_section(uint8_t *&c) {
-  uint8_t *start = c;
-  for (int n = M68K_REG_D0; n <= M68K_REG_PC; ++n) put32(c, m68k_get_register(&m68k_state, n));
-  const uint32_t sr = m68k_get_register(&m68k_state, M68K_REG_SR);
-  put16(c, static_cast<uint16_t>(sr & 0xFF00));
-  put16(c, static_cast<uint16_t>((m68k_state.irq_pending >> 8) & 0xFF));  // the pending level
-  put32(c, m68k_get_register(&m68k_state, M68K_REG_USP));
-  put32(c, sr & 0xFF);
-  // Reserved bytes: what else a later frame depends on.
-  std::memset(c, 0, static_cast<size_t>(TAVRIL_CPU_SECTION_BYTES - (c - start)));
-  uint8_t *ext = start + kCpuReservedAt;
-  put32(ext, kCpuExtensionMagic);
-  put32(ext, m68k_get_register(&m68k_state, M68K_REG_ISP));
-  put32(ext, m68k_state.irq_cycles);
-  put32(ext, m68k_state.stop_state);
-  c = start + TAVRIL_CPU_SECTION_BYTES;
-}
-
-void tavril_load_cpu_section(const uint8_t *&c) {
-  const uint8_t *start = c;
-  uint32_t regs[17];
-  for (uint32_t &r : regs) r = get32(c);
-  const uint16_t systemByte = get16(c);
-  const uint16_t pendingLevel = get16(c) & 0xFF;
-  const uint32_t usp = get32(c);
-  const uint32_t ccr = get32(c);
-  const uint8_t *ext = start + kCpuReservedAt;
-  const bool extended = peek32(ext) == kCpuExtensionMagic;
-
-  // The status register first, with nothing pending, so that the stack
-  // pointers land in the slots of the saved mode and no interrupt is taken.
-  m68k_state.irq_pending = 0;
-  m68k_state.stop_state = 0;
-  m68k_set_register(M68K_REG_SR, (ccr & 0xFF) | (systemByte & 0xFF00));
-  for (int n = M68K_REG_D0; n <= M68K_REG_PC; ++n) m68k_set_register(n, regs[n]);
-  m68k_set_register(M68K_REG_USP, usp);
-  if (extended) {
-    m68k_set_register(M68K_REG_ISP, peek32(ext + 4));
-    m68k_state.irq_cycles = peek32(ext + 8);
-    m68k_state.stop_state = peek32(ext + 12) ? 1 : 0;
-  } else {
-    m68k_state.irq_cycles = 0;
-  }
-  m68k_state.irq_pending = static_cast<uint32_t>(pendingLevel & 7) << 8;
-  c = start + TAVRIL_CPU_SECTION_BYTES;
-}
 
 // ------------------------------------------------------------ whole image
 
 bool tavril_snapshot_valid(const uint8_t *image, int size) {
   if (!image || size != imageSize(true)) return false;
-  const int32_t bankOffset = static_cast<int32_t>(peek32(image + kBankOffsetAt));
+  const int32_t bankOffset = field32(image, StateStream::kBankOffset);
   const int32_t romBytes = tavril_roms.gameM68k.size;
   const bool bankOk = bankOffset >= 0 && bankOffset % TAVRIL_BANK_SIZE == 0 &&
                       (bankOffset <= TAVRIL_BANK_SIZE || bankOffset < romBytes);
-  const int32_t scanline = static_cast<int32_t>(peek32(image + kScanlineAt));
-  const uint8_t paletteBank = image[kPaletteBankAt];
-  const int32_t vramAddress = static_cast<int32_t>(peek32(image + kVramAddressAt));
-  const uint8_t *rtc = image + TAVRIL_MACHINE_SECTION_BYTES + TAVRIL_CPU_SECTION_BYTES + Z80_STATE_SIZE;
-  const uint32_t rtcBitIndex = peek32(rtc + kRtcBitIndexAt);
+  const int32_t scanline = field32(image, StateStream::kScanline);
+  const uint8_t paletteBank = image[layout().mark[StateStream::kPaletteBank]];
+  const int32_t vramAddress = field32(image, StateStream::kVramAddress);
+  const uint32_t rtcBitIndex = uint32_t(field32(image, StateStream::kRtcBitIndex));
   return bankOk && scanline >= 0 && scanline <= kTavrilLinesPerFrame && paletteBank <= 1 && vramAddress >= 0 &&
          vramAddress <= 0xFFFF && rtcBitIndex <= RTC_SHIFT_BITS;
 }

@@ -39,11 +39,15 @@ bool tavril_load_state(const uint8_t *buffer, int size, bool compressed);
 // Checks a plain image without loading it.
 bool tavril_snapshot_valid(const uint8_t *image, int size);
 
-// Section writers and readers; the cursor is advanced past the section.
-void tavril_save_machine_section(uint8_t *&cursor);
-void tavril_load_machine_section(const uint8_t *&cursor);
-void tavril_save_cpu_section(uint8_t *&cursor);
-void tavril_load_cpu_section(const uint8_t *&cursor);
+class StateStream;
+
+// The machine section: the bus part, then the video part (each beside its
+// state: MemoryMap.cpp, VideoController.cpp).
+void tavril_machine_stream_state(StateStream &s);
+
+// The layout's size without the title section, as the state functions lay it
+// out (equal to TAVRIL_SNAPSHOT_BYTES_WITHOUT_TITLE).
+size_t tavril_measured_snapshot_bytes();
 
 // Suspend keeps a plain image and frees the ROM set (the set name stays);
 // resume reads the set again and restores the image. No frame runs between.

@@ -9,6 +9,7 @@
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Snapshot.h"
+#include "Emulator/tavril/board/StateStream.h"
 #include "Emulator/tavril/board/Rtc.h"
 #include "Emulator/tavril/board/tavril_audio.h"
 #include "Emulator/tavril/board/tavril_timers.h"
@@ -129,4 +130,57 @@ void tavril_run_frames(int n) {
     else runLines();
   }
   tavril_machine.fastForward = false;
+}
+
+namespace {
+
+constexpr uint32_t kCpuExtensionMagic = 0x3158'4D43;  // marks the reserved fields as present
+constexpr size_t kCpuSectionBytes = 128;
+
+}  // namespace
+
+void tavril_cpu_stream_state(StateStream &s) {
+  const size_t start = s.offset();
+  uint32_t regs[17] = {};
+  uint16_t systemByte = 0, pendingLevel = 0;
+  uint32_t usp = 0, ccr = 0;
+  uint32_t magic = kCpuExtensionMagic, isp = 0, irqCycles = 0, stopped = 0;
+  if (s.writing()) {
+    for (int n = M68K_REG_D0; n <= M68K_REG_PC; ++n) regs[n] = m68k_get_register(&m68k_state, n);
+    const uint32_t sr = m68k_get_register(&m68k_state, M68K_REG_SR);
+    systemByte = uint16_t(sr & 0xFF00);
+    pendingLevel = uint16_t((m68k_state.irq_pending >> 8) & 0xFF);
+    usp = m68k_get_register(&m68k_state, M68K_REG_USP);
+    ccr = sr & 0xFF;
+    isp = m68k_get_register(&m68k_state, M68K_REG_ISP);
+    irqCycles = m68k_state.irq_cycles;
+    stopped = m68k_state.stop_state;
+  }
+  for (uint32_t &r : regs) s.u32(r);
+  s.u16(systemByte);
+  s.u16(pendingLevel);
+  s.u32(usp);
+  s.u32(ccr);
+  s.u32(magic);
+  s.u32(isp);
+  s.u32(irqCycles);
+  s.u32(stopped);
+  s.reserved(kCpuSectionBytes - (s.offset() - start));
+  if (!s.reading()) return;
+
+  // The status register first, with nothing pending, so that the stack
+  // pointers land in the slots of the saved mode and no interrupt is taken.
+  m68k_state.irq_pending = 0;
+  m68k_state.stop_state = 0;
+  m68k_set_register(M68K_REG_SR, (ccr & 0xFF) | (systemByte & 0xFF00));
+  for (int n = M68K_REG_D0; n <= M68K_REG_PC; ++n) m68k_set_register(n, regs[n]);
+  m68k_set_register(M68K_REG_USP, usp);
+  if (magic == kCpuExtensionMagic) {
+    m68k_set_register(M68K_REG_ISP, isp);
+    m68k_state.irq_cycles = irqCycles;
+    m68k_state.stop_state = stopped ? 1 : 0;
+  } else {
+    m68k_state.irq_cycles = 0;
+  }
+  m68k_state.irq_pending = uint32_t(pendingLevel & 0xFF & 7) << 8;
 }

@@ -32,3 +32,11 @@ constexpr int kTavrilWatchdogFrames = 7;
 constexpr int kTavrilLinesPerFrame = 264;
 constexpr int kTavrilM68kCyclesPerLine = 768;
 constexpr int kTavrilZ80CyclesPerLine = 256;
+
+class StateStream;
+
+// The snapshot's 68000 section (128 bytes): the registers, the status
+// register and the pending level; its reserved bytes carry what a later frame
+// depends on (the supervisor stack pointer, interrupt time, the stopped state),
+// and an image with zeros there loads as before.
+void tavril_cpu_stream_state(StateStream &s);

@@ -2,7 +2,9 @@
 
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/MemoryMap.h"
+#include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
+#include "Emulator/tavril/board/StateStream.h"
 #include "Emulator/tavril/video/ProgramCounter.h"
 
 // 16, not less: compilers assume it of an extern array of 16 bytes or more
@@ -239,4 +241,41 @@ void tavril_write_palette_long(uint32_t address, uint32_t value) {
   const uint32_t base = address & 0xFF0000;
   tavril_write_palette_word(base | o, value >> 16);
   tavril_write_palette_word(base | ((o + 2) & 0xFFFF), value & 0xFFFF);
+}
+
+// The second part of the snapshot's machine section: the line counter,
+// auto-animation, VRAM, both palette banks and the controller's registers.
+void tavril_video_stream_state(StateStream &s) {
+  VideoState &v = tavril_video;
+  s.mark(StateStream::kScanline);
+  s.i32(tavril_machine.scanline);
+  s.u32(v.animCounter);
+  s.i32(v.animPeriod);
+  s.bytes(tavril_vram, sizeof tavril_vram);
+  s.bytes(tavril_palette_raw, sizeof tavril_palette_raw);
+  s.bytes(tavril_palette_rgb, sizeof tavril_palette_rgb);
+  s.mark(StateStream::kPaletteBank);
+  s.u8(v.paletteBank);
+  uint8_t fixSelector = tavril_fix_selector;
+  s.u8(fixSelector);
+  s.u16(v.vramReadLatch);
+  s.i32(v.animFrameCounter);
+  s.i32(v.reserved1);
+  s.mark(StateStream::kVramAddress);
+  s.i32(v.vramAddress);
+  s.i32(v.reserved2);
+  s.i32(v.videoControl);
+  s.i32(v.rasterFlag);
+  s.i32(v.dueLine);
+  s.u32(v.timerReload);
+  s.u16(v.vramModulo);
+  s.reserved(2);
+  if (!s.reading()) return;
+
+  // Derived: the palette bank both sides see and the fix layer's source.
+  tavril_select_palette_bank(v.paletteBank);
+  if (fixSelector <= 1) {
+    tavril_fix_selector = fixSelector;
+    tavril_select_fix_source(fixSelector);
+  }
 }

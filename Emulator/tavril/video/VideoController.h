@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class StateStream;
+
 constexpr size_t TAVRIL_VRAM_WORDS = 0x10000;
 constexpr size_t TAVRIL_PALETTE_COLOURS = 4096;
 constexpr uint32_t TAVRIL_PALETTE_BYTES = TAVRIL_PALETTE_COLOURS * 2;  // one bank, as written
@@ -43,6 +45,9 @@ struct VideoState {
   int32_t lastRasterLine;  // line of this frame's last raster match, 0 when none
 };
 extern VideoState tavril_video;
+
+// The video part of the snapshot's machine section (after the bus part).
+void tavril_video_stream_state(StateStream &s);
 
 // Bus side: 0x3C0000-0x3CFFFF.
 uint32_t tavril_read_video_byte(uint32_t address);

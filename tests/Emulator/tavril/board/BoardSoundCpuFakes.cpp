@@ -17,3 +17,6 @@ void z80_set_rom(const uint8_t *data, size_t size) {
   fake_z80_rom = data;
   fake_z80_rom_size = size;
 }
+
+// The sound CPU's bank registers, which the machine section carries.
+uint16_t z80_bank_regs[4];

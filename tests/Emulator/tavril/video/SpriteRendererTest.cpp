@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Emulator/tavril/board/Snapshot.h"
+#include "Emulator/tavril/board/StateStream.h"
 #include "GoldenPicture.h"
 #include "RenderScene.h"
 
@@ -449,12 +450,12 @@ TEST(SpriteRenderer, ColoursFollowPaletteWritesBankSwitchesAndSnapshotLoads) {
   tavril_select_palette_bank(1);
   std::vector<uint8_t> image(TAVRIL_MACHINE_SECTION_BYTES);
   uint8_t *out = image.data();
-  tavril_save_machine_section(out);
+  tavril_state_save(tavril_machine_stream_state, out);
   tavril_select_palette_bank(0);
   SpriteScene::setColour(16 + 1, 0x0ABC);
   expectColours("before the load");
   const uint8_t *in = image.data();
-  tavril_load_machine_section(in);
+  tavril_state_load(tavril_machine_stream_state, in);
   ASSERT_EQ(tavril_video.paletteBank, 1);
   EXPECT_EQ(SpriteScene::rgb(16 + 1), tavril_convert_color(0x0100));
   expectColours("after the load");

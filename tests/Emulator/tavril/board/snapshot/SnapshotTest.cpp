@@ -14,7 +14,11 @@
 #include "Emulator/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/MemoryMap.h"
+#include "Emulator/tavril/board/Rtc.h"
 #include "Emulator/tavril/board/Snapshot.h"
+#include "Emulator/tavril/board/StateStream.h"
+#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/ym2610/ym2610.h"
 #include "Emulator/tavril/board/tavril_machine.h"
 #include "Emulator/tavril/m68k/m68k.h"
 #include "Emulator/tavril/video/VideoController.h"
@@ -143,6 +147,28 @@ TEST_F(Snapshot, LayoutKeepsItsOffsetsAndSizes) {
   EXPECT_EQ(at32(297168 + 76), m68k_get_sr() & 0xFF);
   EXPECT_EQ(s[300648], 0xA0);                       // title section last
   EXPECT_EQ(s[300657], 0xA9);
+}
+
+TEST_F(Snapshot, MeasuredSectionsMatchTheLayout) {
+  const struct {
+    const char *name;
+    void (*state)(StateStream &);
+    size_t bytes;
+  } sections[] = {
+      {"machine", tavril_machine_stream_state, TAVRIL_MACHINE_SECTION_BYTES},
+      {"68000", tavril_cpu_stream_state, TAVRIL_CPU_SECTION_BYTES},
+      {"Z80", z80_stream_state, Z80_STATE_SIZE},
+      {"clock", rtc_stream_state, RTC_STATE_BYTES},
+      {"sound chip", ym2610_stream_state, YM2610_STATE_SIZE},
+      {"event timers", tavril_timers_stream_state, 56},
+  };
+  size_t total = 0;
+  for (const auto &section : sections) {
+    EXPECT_EQ(tavril_state_size(section.state), section.bytes) << section.name;
+    total += section.bytes;
+  }
+  EXPECT_EQ(total, size_t(TAVRIL_SNAPSHOT_BYTES_WITHOUT_TITLE));
+  EXPECT_EQ(tavril_measured_snapshot_bytes(), total);
 }
 
 TEST_F(Snapshot, SaveLoadSaveGivesTheSameBytes) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 
 // This title's hooks: they watch the game at fixed points (sound commands,
 // fix-layer tiles, snapshots) and steer it by writing its memory (stage start,

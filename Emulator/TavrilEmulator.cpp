@@ -9,7 +9,7 @@
 
 #include "Emulator/AudioSystem.h"
 #include "Emulator/BrakkaVeyHooks.h"
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"

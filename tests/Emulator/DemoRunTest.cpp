@@ -15,7 +15,7 @@
 #include "Emulator/FrameBuffer.h"
 #include "Emulator/GameManager.h"
 #include "Emulator/TavrilEmulator.h"
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "support/TestCommands.h"

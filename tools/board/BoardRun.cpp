@@ -11,7 +11,7 @@
 
 #include "Emulator/AudioSystem.h"
 #include "Emulator/EmulatorSettings.h"
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/tavril_machine.h"
 #include "Emulator/tavril/video/tavril_fix.h"

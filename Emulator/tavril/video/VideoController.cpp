@@ -5,7 +5,6 @@
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
 #include "Emulator/tavril/board/StateStream.h"
-#include "Emulator/tavril/video/ProgramCounter.h"
 
 // 16, not less: compilers assume it of an extern array of 16 bytes or more
 // and may move one with aligned vector stores.

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/video/VideoController.h"
 #include "Emulator/tavril/video/tavril_colour_pairs.h"
 #include "Emulator/tavril/video/tavril_render_view.h"

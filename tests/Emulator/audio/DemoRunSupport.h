@@ -11,7 +11,7 @@
 #include "Emulator/EmulatorCommands.h"
 #include "Emulator/GameManager.h"
 #include "Emulator/TavrilEmulator.h"
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/sdl/AudioSystemSDLMixer.h"
 #include "tests/Emulator/support/TestCommands.h"
 

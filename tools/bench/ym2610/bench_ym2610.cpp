@@ -9,12 +9,11 @@
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/tavril_timers.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
-#include "Emulator/tavril/z80/z80.h"
 
-// The chip alone: a Z80 line that nobody listens to and a sample ROM of our own.
-Z80State z80_state = {};
+// The chip alone: an interrupt output that nobody listens to and a sample ROM
+// of our own.
 RomSet tavril_roms = {};
-void z80_set_irq_line(int, int) {}
+void ym2610_irq_handler(int) {}
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
-#include "Emulator/tavril/video/ProgramCounter.h"
 #include "Emulator/tavril/video/VideoController.h"
 #include "Emulator/tavril/z80/z80.h"
 

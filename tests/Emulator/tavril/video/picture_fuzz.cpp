@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/video/VideoController.h"

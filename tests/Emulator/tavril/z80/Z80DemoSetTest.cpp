@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/tavril_machine.h"

@@ -13,7 +13,7 @@
 
 #include "Emulator/AudioSystem.h"
 #include "Emulator/EmulatorSettings.h"
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Snapshot.h"
 #include "Emulator/tavril/board/tavril_machine.h"
 #include "tests/Emulator/tavril/board/allocation/CountingAllocator.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Emulator/AudioSystem.h"
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/tavril_machine.h"
 #include "Emulator/tavril/m68k/m68k.h"

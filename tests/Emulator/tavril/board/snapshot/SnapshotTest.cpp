@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Emulator/AudioSystem.h"
-#include "Emulator/TitleHooks.h"
+#include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/Rtc.h"

@@ -4,11 +4,13 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "Emulator/AudioSystem.h"
 #include "Emulator/BrakkaVeyHooks.h"
+#include "Emulator/ResourcePaths.h"
 #include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
@@ -36,7 +38,19 @@ constexpr struct {
 
 }  // namespace
 
-TavrilEmulator::TavrilEmulator() : hooks_(&brkvey_title_hooks) {}
+namespace {
+
+// The board's region files come from the runtime's game folder.
+std::string runtimeGameFile(const char *fileName) {
+  char *path = ResourcePaths::gameFile(fileName);
+  std::string out = path ? path : "";
+  std::free(path);
+  return out;
+}
+
+}  // namespace
+
+TavrilEmulator::TavrilEmulator() : hooks_(&brkvey_title_hooks) { tavril_set_game_file_path(runtimeGameFile); }
 
 void TavrilEmulator::pauseAudio() { audioSystem().pauseIfRunning(); }
 

@@ -1,10 +1,10 @@
 #include "Emulator/tavril/board/RomSet.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "Emulator/ResourcePaths.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/z80/z80.h"
 
@@ -17,6 +17,20 @@ const TitleTableRow tavril_title_table[] = {
     {"brkvey", tavril_load_brkvey, 0},
 };
 const size_t tavril_title_table_size = sizeof(tavril_title_table) / sizeof(tavril_title_table[0]);
+
+namespace {
+
+std::string boardGameFilePath(const char *fileName) { return std::string("resources/game/") + fileName; }
+
+std::atomic<TavrilGameFilePath> g_gameFilePath{boardGameFilePath};
+
+}  // namespace
+
+void tavril_set_game_file_path(TavrilGameFilePath resolve) {
+  g_gameFilePath.store(resolve ? resolve : boardGameFilePath);
+}
+
+std::string tavril_game_file_path(const char *fileName) { return g_gameFilePath.load()(fileName ? fileName : ""); }
 
 void tavril_free_rom_region(RomRegion &region) {
   std::free(region.data);
@@ -71,9 +85,7 @@ void loadRegion(const char *regionName, RomRegion &region) {
   const int n = std::snprintf(fileName, sizeof(fileName), "%s_%s", tavril_config.setName, regionName);
   if (n < 0 || static_cast<size_t>(n) >= sizeof(fileName)) return;
 
-  char *path = ResourcePaths::gameFile(fileName);
-  FILE *file = path ? std::fopen(path, "rb") : nullptr;
-  std::free(path);
+  FILE *file = std::fopen(tavril_game_file_path(fileName).c_str(), "rb");
   if (!file) return;
 
   uint8_t *data = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One region file's bytes. data and words are the same buffer (null when empty).
 struct RomRegion {
@@ -51,6 +52,13 @@ void tavril_load_brkvey(int variant = 0);
 
 // Free every region of the set and clear the set name.
 void tavril_free_machine();
+
+// Where the region files are: a resolver turns a file name into a path. The
+// board's own answers "resources/game/" + name; the runtime installs its
+// resource folder's (null restores the board's).
+using TavrilGameFilePath = std::string (*)(const char *fileName);
+void tavril_set_game_file_path(TavrilGameFilePath resolve);
+std::string tavril_game_file_path(const char *fileName);
 
 // Read one region file ("<set>_<region>") into region, freeing what it held.
 // A file that is missing, empty or cannot be measured leaves the region empty.

@@ -91,10 +91,10 @@ TEST_F(UserDefaultTest, KeysThatAreNotPlainNamesAreIgnored) {
   store()->setIntegerForKey(nullptr, 5);
   store()->setIntegerForKey("ok_key-1.x", 5);
   ASSERT_TRUE(store()->flush());
-  std::map<std::string, std::string> parsed;
+  CCUserDefault::Store parsed;
   const std::string text = filetest::readFile(settingsFile());
   ASSERT_TRUE(CCUserDefault::parseStore(text.data(), text.size(), parsed));
-  EXPECT_EQ(parsed, (std::map<std::string, std::string>{{"ok_key-1.x", "5"}}));
+  EXPECT_EQ(parsed, (CCUserDefault::Store{{"ok_key-1.x", "5"}}));
 }
 
 TEST_F(UserDefaultTest, AFileThatDoesNotParseGivesAnEmptyStoreAndIsKeptAside) {
@@ -169,7 +169,7 @@ TEST_F(UserDefaultTest, AProcessKilledWhileFlushingNeverLeavesATruncatedFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
 
     const std::string text = filetest::readFile(settingsFile());
-    std::map<std::string, std::string> parsed;
+    CCUserDefault::Store parsed;
     ASSERT_TRUE(CCUserDefault::parseStore(text.data(), text.size(), parsed)) << "round " << round;
     EXPECT_EQ(parsed.size(), 401u);
     EXPECT_EQ(parsed.count("counter"), 1u);

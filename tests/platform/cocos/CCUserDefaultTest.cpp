@@ -11,25 +11,17 @@
 #include <string>
 
 #include "tests/platform/cocos/FileTestSupport.h"
+#include "tests/platform/cocos/FolderUtils.h"
 
 USING_NS_CC;
 
 namespace {
 
-class FolderUtils : public CCFileUtils {
- public:
-  explicit FolderUtils(std::string folder) : folder_(std::move(folder)) {}
-  std::string getWritablePath() override { return folder_; }
-
- private:
-  std::string folder_;
-};
-
 class UserDefaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CCUserDefault::purgeSharedUserDefault();
-    CCFileUtils::setSharedFileUtils(new FolderUtils(dir.path()));
+    CCFileUtils::setSharedFileUtils(new filetest::FolderUtils(dir.path()));
   }
   void TearDown() override {
     CCUserDefault::purgeSharedUserDefault();

@@ -8,24 +8,16 @@
 
 #include "platform/cocos/support/CCUserDefault.h"
 #include "tests/platform/cocos/FileTestSupport.h"
+#include "tests/platform/cocos/FolderUtils.h"
 
 USING_NS_CC;
 
 namespace {
 
-class FolderUtils : public CCFileUtils {
- public:
-  explicit FolderUtils(std::string folder) : folder_(std::move(folder)) {}
-  std::string getWritablePath() override { return folder_; }
-
- private:
-  std::string folder_;
-};
-
 TEST(UserDefaultThreads, ReadersSeeWholeValuesWhileAWriterFlushes) {
   filetest::TempFolder dir;
   CCUserDefault::purgeSharedUserDefault();
-  CCFileUtils::setSharedFileUtils(new FolderUtils(dir.path()));
+  CCFileUtils::setSharedFileUtils(new filetest::FolderUtils(dir.path()));
   CCUserDefault *store = CCUserDefault::sharedUserDefault();
   store->setIntegerForKey("scanlinesID", 0);
   std::atomic<bool> done{false};

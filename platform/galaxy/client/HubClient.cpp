@@ -231,6 +231,7 @@ void HubClient::Shutdown() {
   std::lock_guard<std::mutex> lock(packetMutex_);
   packets_.clear();
   packetCount_ = 0;
+  packetBytes_ = 0;
 }
 
 void HubClient::ioLoop() {
@@ -487,10 +488,13 @@ bool HubClient::handleMessage(const uint8_t *body, uint32_t size) {
       const uint8_t *data = r.blob(hubwire::kMaxPacket, &n);
       if (!r.atEnd()) return false;
       std::lock_guard<std::mutex> lock(packetMutex_);
-      // A reader that falls behind loses unreliable packets first.
-      if (packetCount_ >= (reliable ? 8 * kMaxQueuedPackets : kMaxQueuedPackets)) return true;
+      // A reader that falls behind loses unreliable packets; reliable ones
+      // are never dropped, so too many of them end the link instead.
+      if (!reliable && (packetCount_ >= kMaxQueuedPackets || packetBytes_ + n > kMaxQueuedBytes)) return true;
+      if (reliable && packetBytes_ + n > kMaxQueuedReliableBytes) return false;
       packets_[channel].push_back({from, reliable, std::vector<uint8_t>(data, data + n)});
       ++packetCount_;
+      packetBytes_ += n;
       return true;
     }
     case Msg::Achievements: {
@@ -1161,6 +1165,7 @@ bool HubClient::ReadP2PPacket(void *destination, uint32_t destinationSize, uint3
     p = std::move(it->second.front());
     it->second.pop_front();
     --packetCount_;
+    packetBytes_ -= p.bytes.size();
   }
   sender = GalaxyID(p.sender);
   // A packet that does not fit the buffer is discarded.

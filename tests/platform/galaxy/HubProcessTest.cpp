@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/galaxy/hub/Wire.h"
 #include "tests/platform/galaxy/HubTestSupport.h"
 
 namespace {
@@ -43,9 +44,12 @@ struct HubProcess {
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
-  void start() {
+  // With defaultSocket, no --socket: the hub picks its own (socket must name it).
+  void start(bool defaultSocket = false) {
     pid = fork();
     if (pid == 0) {
+      if (defaultSocket)
+        execl(BRKVEY_HUB_PATH, BRKVEY_HUB_PATH, "--data", data.c_str(), "--quiet", static_cast<char *>(nullptr));
       execl(BRKVEY_HUB_PATH, BRKVEY_HUB_PATH, "--data", data.c_str(), "--socket", socket.c_str(), "--quiet",
             static_cast<char *>(nullptr));
       _exit(127);
@@ -168,6 +172,32 @@ TEST(HubProcess, TwoProcessesShareALobbyAndAKilledClientIsStateFour) {
   EXPECT_TRUE(a->waitFor("auth lost"));
   struct stat st {};
   EXPECT_NE(stat(hub.socket.c_str(), &st), 0);  // the socket file is removed
+}
+
+TEST(HubProcess, WithoutRuntimeFolderTheSocketIsInAPrivateTemporaryFolder) {
+  HubProcess hub;
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedRuntime = runtime ? runtime : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", hub.folder.c_str(), 1);
+  hub.socket = hubwire::defaultSocketPath();
+  EXPECT_EQ(hub.socket, hub.folder + "/brkvey-hub-" + std::to_string(getuid()) + "/hub.sock");
+  const std::string token = hub.run("add-user 5 Five");
+  hub.start(true);
+  struct stat folder {}, sock {};
+  ASSERT_EQ(stat((hub.folder + "/brkvey-hub-" + std::to_string(getuid())).c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(hub.socket.c_str(), &sock), 0);
+  EXPECT_EQ(sock.st_mode & 0777, 0600u);
+  // A profile without an address finds the same socket.
+  auto p = std::make_unique<Player>();
+  p->client = std::make_unique<HubClient>(galaxy::client::parseProfile("user=5\ntoken=" + token));
+  p->rec.registerAll(p->client.get());
+  p->client->Init("", "", false);
+  p->client->SignIn();
+  EXPECT_TRUE(p->waitFor("state 3"));
+  unsetenv("TMPDIR");
+  if (runtime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
 }
 
 TEST(HubProcess, AcknowledgedScoresAndAchievementsSurviveSigkill) {

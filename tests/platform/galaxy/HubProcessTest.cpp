@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/galaxy/hub/HubServer.h"
 #include "platform/galaxy/hub/Wire.h"
 #include "tests/platform/galaxy/HubTestSupport.h"
 
@@ -55,16 +54,7 @@ struct HubProcess {
       _exit(127);
     }
     // Ready once it accepts a connection (a killed hub's socket file may still be there).
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
-    for (int i = 0; i < 5000; ++i) {
-      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      const bool up = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-      close(fd);
-      if (up) break;
-      usleep(1000);
-    }
+    for (int i = 0; i < 5000 && !hubwire::socketAccepts(socket); ++i) usleep(1000);
   }
   int stop(int signal) {
     if (pid <= 0) return -1;

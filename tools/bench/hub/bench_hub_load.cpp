@@ -8,8 +8,7 @@
 //   bench_hub_load [--clients N] [--seconds S] [--rate R] [--tcp]
 
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +27,9 @@
 #include <vector>
 
 #include "platform/galaxy/client/HubClient.h"
+#include "platform/galaxy/hub/HubServer.h"
+#include "platform/galaxy/hub/HubStorage.h"
+#include "platform/galaxy/hub/Token.h"
 
 namespace {
 
@@ -44,16 +46,6 @@ struct Wire {
 };
 
 int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
-
-std::string run(const std::string &cmd) {
-  FILE *f = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[256];
-  while (f && fgets(buf, sizeof buf, f)) out += buf;
-  if (f) pclose(f);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
 
 struct ProcStat {
   double cpuSeconds = 0;
@@ -137,15 +129,19 @@ int main(int argc, char **argv) {
   char tmpl[] = "/tmp/brkvey-hubbench-XXXXXX";
   const std::string folder = mkdtemp(tmpl);
   const std::string data = folder + "/data", socketPath = folder + "/hub.sock";
-  const std::string hubCmd = std::string(BRKVEY_HUB_PATH) + " --data '" + data + "' ";
   std::vector<std::string> tokens;
   {
-    // One admin call per user would open the database each time; a shell loop is enough.
-    std::string script;
-    for (int i = 0; i < clients; ++i) script += hubCmd + "add-user " + std::to_string(5000 + i) + " Bench" + std::to_string(i) + ";";
-    std::istringstream out(run(script));
-    std::string t;
-    while (std::getline(out, t)) tokens.push_back(t);
+    // The users go straight into the hub's database before it starts.
+    mkdir(data.c_str(), 0700);
+    auto storage = hubwire::openSqliteStorage(data + "/hub.sqlite", nullptr);
+    for (int i = 0; storage && i < clients; ++i) {
+      hubwire::StoredUser u;
+      u.id = 5000 + static_cast<uint64_t>(i);
+      u.name = "Bench" + std::to_string(i);
+      tokens.push_back(hubwire::newToken());
+      u.tokenHash = hubwire::sha256(tokens.back());
+      if (!storage->putUser(u)) tokens.pop_back();
+    }
   }
   if (static_cast<int>(tokens.size()) != clients) {
     std::fprintf(stderr, "could not add the users\n");
@@ -160,16 +156,7 @@ int main(int argc, char **argv) {
           static_cast<char *>(nullptr));
     _exit(127);
   }
-  for (int i = 0; i < 5000; ++i) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool up = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-    close(fd);
-    if (up) break;
-    usleep(1000);
-  }
+  for (int i = 0; i < 5000 && !hubwire::socketAccepts(socketPath); ++i) usleep(1000);
   if (tcp) std::fprintf(stderr, "note: --tcp listens but the clients use the Unix socket\n");
 
   std::atomic<uint64_t> sideEvents{0};

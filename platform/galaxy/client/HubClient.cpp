@@ -932,9 +932,22 @@ bool HubClient::SetLobbyData(const GalaxyID &lobby, const char *key, const char 
     }
     auto &data = it->second.data;
     auto pos = std::find_if(data.begin(), data.end(), [&](const auto &kv) { return kv.first == k; });
-    if (pos == data.end() && !v.empty() && data.size() >= hubwire::kMaxLobbyEntries) {
-      setError("InvalidArgument", "too many lobby data entries");
+    size_t bytes = k.size() + v.size();
+    for (const auto &[dk, dv] : data)
+      if (dk != k) bytes += dk.size() + dv.size();
+    if ((pos == data.end() && !v.empty() && data.size() >= hubwire::kMaxLobbyEntries) ||
+        bytes > hubwire::kMaxLobbyDataBytes) {
+      setError("InvalidArgument", "too much lobby data");
       return false;
+    }
+    // The owner is the only writer: its own copy takes the value at once, and
+    // the hub's answer brings the same.
+    if (v.empty()) {
+      if (pos != data.end()) data.erase(pos);
+    } else if (pos != data.end()) {
+      pos->second = v;
+    } else {
+      data.emplace_back(k, v);
     }
   }
   if (!sendFrame(Writer(Msg::SetLobbyData).u64(lobby.ToUint64()).text(k).text(v).frame())) {

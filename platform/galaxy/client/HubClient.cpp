@@ -387,6 +387,11 @@ bool HubClient::handleMessage(const uint8_t *body, uint32_t size) {
       std::lock_guard<std::mutex> lock(stateMutex_);
       Lobby l = readSnapshot(&id);
       if (!r.atEnd()) return false;
+      auto it = lobbies_.find(id);
+      // The owner's own copy of the data is the newest: an answer to an
+      // earlier write must not take back a later one.
+      if (it != lobbies_.end() && it->second.member && l.owner == self_ && it->second.owner == self_)
+        l.data = std::move(it->second.data);
       lobbies_[id] = std::move(l);
       if (why == hubwire::LobbyStateWhy::DataUpdated) push({Kind::LobbyData, id, 0});
       return true;

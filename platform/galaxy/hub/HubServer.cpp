@@ -77,8 +77,9 @@ HubServer::HubServer(HubStorage &storage, ServerOptions options)
     : storage_(storage), options_(std::move(options)), hub_(storage_, *this, options_.knobs) {}
 
 HubServer::~HubServer() {
-  for (auto &[id, c] : conns_)
-    if (c.fd >= 0) ::close(c.fd);
+  std::vector<uint64_t> open;
+  for (auto &[id, c] : conns_) open.push_back(id);
+  for (uint64_t id : open) close(id, "hub stopped");
   if (unixFd_ >= 0) {
     ::close(unixFd_);
     unlink(options_.unixPath.c_str());

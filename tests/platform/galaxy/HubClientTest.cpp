@@ -120,6 +120,25 @@ TEST_F(HubClientTest, WithoutProfileOrHubInitFailsAndNothingIsOnline) {
   unsetenv(galaxy::client::kProfileVariable);
 }
 
+TEST_F(HubClientTest, TheFactorysInstanceSignsInWithAProfileGivenForTesting) {
+  galaxy::client::setProfileForTesting(galaxy::client::parseProfile(hub.profileText(kAda, adaToken)));
+  IGalaxy *galaxy = GalaxyFactory::CreateInstance();
+  galaxy->Init("00000000000000000", "secret", false);
+  EXPECT_EQ(lastError(), nullptr);
+  Recorder rec;
+  rec.registerAll(galaxy->GetListenerRegistrar());
+  galaxy->GetUser()->SignIn();
+  for (int i = 0; i < 5000 && !rec.has("state 3"); ++i) {
+    galaxy->ProcessData();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(rec.lines(), (std::vector<std::string>{"auth ok", "state 3"}));
+  EXPECT_EQ(galaxy->GetUser()->GetGalaxyID(), GalaxyID(kAda));
+  rec.unregisterAll(galaxy->GetListenerRegistrar());
+  GalaxyFactory::ResetInstance();
+  galaxy::client::setProfileForTesting(std::nullopt);
+}
+
 TEST_F(HubClientTest, FriendsAndPersonaNamesOfEveryKnownUser) {
   auto ada = connect(hub, kAda, adaToken);
   auto cyd = connect(hub, kCyd, cydToken);

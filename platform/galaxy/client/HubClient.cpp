@@ -167,6 +167,7 @@ bool HubClient::connect(std::string *why) {
   // A hub that stops reading must not hold a caller for ever.
   timeval timeout{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  std::lock_guard<std::mutex> lock(writeMutex_);
   fd_ = fd;
   return true;
 }
@@ -176,8 +177,9 @@ void HubClient::Init(const char *, const char *, bool) {
   std::lock_guard<std::mutex> life(lifeMutex_);
   if (connected_) return;
   if (io_.joinable()) io_.join();  // a link that was lost
-  if (fd_ >= 0) {
-    ::close(fd_);
+  {
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
   if (!profile_) profile_ = findProfile();
@@ -204,10 +206,12 @@ void HubClient::Shutdown() {
     [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
     io_.join();
   }
-  connected_ = false;
   signedIn_ = false;
-  if (fd_ >= 0) {
-    ::close(fd_);
+  {
+    // No send is halfway through the descriptor when it closes.
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    connected_ = false;
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
   if (wakeFd_ >= 0) {

@@ -114,9 +114,9 @@ void GameManager::touchesCancelled() {
 
 void GameManager::scheduleGameOver(int frames) {
   KS__ScopedLock lock(&callbacksLock);
-  const int at = frameCounter + frames;
-  scheduledCallbacks[at] =
-      ScheduledCallback{&GameManager::gameOverCallback, frameCounter.load(), netSession->effectFrame()};
+  const int from = scheduleBaseFrame();
+  scheduledCallbacks[from + frames] =
+      ScheduledCallback{&GameManager::gameOverCallback, from, netSession->effectFrame()};
 }
 
 void GameManager::dropCallbacksScheduledFrom(int sessionFrame) {
@@ -139,6 +139,6 @@ void GameManager::advanceFrame() {
   netSession->synchronizeInput(outputs);
   applyInputs(1, outputs);
   applyInputs(2, outputs + size);
-  emulator->runFrame(false, true, false);
+  runBoardFrame(false, false);
   netSession->frameAdvanced();
 }

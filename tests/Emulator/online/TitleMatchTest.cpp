@@ -5,7 +5,6 @@
 // sides, the stage ends on equal snapshots and the same events.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "Emulator/P2PChannel.h"
 #include "platform/galaxy/GalaxyApi.h"
 #include "platform/ggpo/Peer2PeerBackend.h"
+#include "tests/Emulator/online/TwoProcesses.h"
 #include "tests/Emulator/support/TitleDemo.h"
 
 namespace {
@@ -202,26 +202,8 @@ TEST(TitleMatch, TwoRuntimesOverALossyLinkEndOnEqualSnapshotsAndEvents) {
   int link[2], meet[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, link), 0);
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, meet), 0);
-  int results[2][2];
-  pid_t children[2];
-  for (int p = 0; p < 2; ++p) {
-    ASSERT_EQ(pipe(results[p]), 0);
-    children[p] = fork();
-    ASSERT_GE(children[p], 0);
-    if (children[p] == 0) {
-      const Outcome out = playMatch(p + 1, link[p], meet[p]);
-      if (write(results[p][1], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) std::_Exit(9);
-      std::_Exit(0);
-    }
-  }
   Outcome outcomes[2] = {};
-  for (int p = 0; p < 2; ++p) {
-    int status = 0;
-    ASSERT_EQ(waitpid(children[p], &status, 0), children[p]);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "player " << p + 1;
-    ASSERT_EQ(read(results[p][0], &outcomes[p], sizeof outcomes[p]), static_cast<ssize_t>(sizeof outcomes[p]));
-  }
+  ASSERT_NO_FATAL_FAILURE(runTwoProcesses([&](int p) { return playMatch(p + 1, link[p], meet[p]); }, outcomes));
   const Outcome &host = outcomes[0], &guest = outcomes[1];
   std::printf("rollbacks: host %d, guest %d\n", host.rollbacks, guest.rollbacks);
   EXPECT_GT(host.rollbacks + guest.rollbacks, 0) << "the link and the inputs made no prediction fail";

@@ -3,7 +3,6 @@
 // packets. With scripted inputs they must end on equal snapshots.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "platform/ggpo/Peer2PeerBackend.h"
 #include "platform/ggpo/Udp.h"
 #include "tests/Emulator/online/BoardRollbackSupport.h"
+#include "tests/Emulator/online/TwoProcesses.h"
 
 namespace {
 
@@ -146,26 +146,8 @@ TEST(TwoProcessMatch, LossyLinkEndsOnEqualSnapshots) {
   ASSERT_TRUE(demoSetBuilt()) << "the demo ROM set is built with the target demo_romset";
   int link[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, link), 0);
-  int results[2][2];
-  pid_t children[2];
-  for (int p = 0; p < 2; ++p) {
-    ASSERT_EQ(pipe(results[p]), 0);
-    children[p] = fork();
-    ASSERT_GE(children[p], 0);
-    if (children[p] == 0) {
-      const uint64_t hash = playMatch(link[p], p + 1);
-      if (write(results[p][1], &hash, sizeof hash) != sizeof hash) std::_Exit(8);
-      std::_Exit(0);
-    }
-  }
   uint64_t hashes[2] = {};
-  for (int p = 0; p < 2; ++p) {
-    int status = 0;
-    ASSERT_EQ(waitpid(children[p], &status, 0), children[p]);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "player " << p + 1;
-    ASSERT_EQ(read(results[p][0], &hashes[p], sizeof hashes[p]), static_cast<ssize_t>(sizeof hashes[p]));
-  }
+  ASSERT_NO_FATAL_FAILURE(runTwoProcesses([&](int p) { return playMatch(link[p], p + 1); }, hashes));
   EXPECT_EQ(hashes[0], hashes[1]);
 }
 

@@ -10,9 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,20 +28,20 @@ using galaxy::api::GalaxyID;
 
 constexpr uint64_t kUserIds[2] = {0x1100000000000001ull, 0x1100000000000002ull};
 
-uint64_t nowMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+uint64_t nowMs() { return monotonicMs(); }
 
 // The online service's peer-to-peer networking over one end of a datagram
 // socket pair. Reliable packets go out at once and in order; unreliable ones
-// are dropped (15 %) or held back up to 40 ms, which also reorders them.
+// through a lossy sender.
 class SocketNetworking final : public galaxy::api::INetworking {
  public:
-  SocketNetworking(int fd, uint64_t peer, unsigned seed) : fd_(fd), peer_(peer), rng_(seed) {}
+  SocketNetworking(int fd, uint64_t peer, unsigned seed) : fd_(fd), peer_(peer), unreliable_(fd, seed) {}
 
   bool IsP2PPacketAvailable(uint32_t *outSize, uint8_t) override {
-    flush();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      unreliable_.flush();
+    }
     uint8_t probe[1];
     const ssize_t n = recv(fd_, probe, sizeof probe, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0) return false;
@@ -64,34 +62,15 @@ class SocketNetworking final : public galaxy::api::INetworking {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto *bytes = static_cast<const uint8_t *>(data);
     if (type == galaxy::api::P2P_SEND_RELIABLE) return send(fd_, bytes, size, 0) == static_cast<ssize_t>(size);
-    std::uniform_int_distribution<int> percent(0, 99), delay(0, 40);
-    if (percent(rng_) < 15) return true;
-    held_.push_back({nowMs() + static_cast<uint64_t>(delay(rng_)), std::vector<uint8_t>(bytes, bytes + size)});
+    unreliable_.send(bytes, size);
     return true;
   }
 
  private:
-  void flush() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const uint64_t t = nowMs();
-    for (auto it = held_.begin(); it != held_.end();) {
-      if (it->at <= t) {
-        send(fd_, it->bytes.data(), it->bytes.size(), MSG_DONTWAIT);
-        it = held_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  struct Held {
-    uint64_t at;
-    std::vector<uint8_t> bytes;
-  };
   int fd_;
   uint64_t peer_;
-  std::mt19937 rng_;
-  std::mutex mutex_;
-  std::deque<Held> held_;
+  std::mutex mutex_;  // sends come from both threads; the flush from the emulator thread
+  LossySender unreliable_;
 };
 
 // The in-game scene of a match: the start event starts the agreed stage.

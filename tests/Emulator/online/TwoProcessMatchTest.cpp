@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,24 +25,17 @@ using namespace board_rollback;
 constexpr int kFrames = 3000;
 constexpr int kRemoteKey = 2;
 
-uint64_t nowMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+uint64_t nowMs() { return monotonicMs(); }
 
-// Datagrams over one end of a socket pair; outgoing ones are dropped (15%) or
-// held back for up to 40 ms, which also reorders them.
+// Datagrams over one end of a socket pair; outgoing ones go through a lossy sender.
 class LossySocket final : public Udp {
  public:
-  LossySocket(int fd, unsigned seed) : fd_(fd), rng_(seed) {}
+  LossySocket(int fd, unsigned seed) : fd_(fd), sender_(fd, seed) {}
   void sendPacket(const uint8_t *message, int length, int) override {
-    std::uniform_int_distribution<int> percent(0, 99), delay(0, 40);
-    if (percent(rng_) < 15) return;
-    held_.push_back({nowMs() + static_cast<uint64_t>(delay(rng_)), std::vector<uint8_t>(message, message + length)});
-    flush();
+    sender_.send(message, static_cast<size_t>(length));
   }
   bool pollPackets(Callbacks &sink) override {
-    flush();
+    sender_.flush();
     uint8_t buffer[GGPO_MAX_MESSAGE_BYTES];
     for (;;) {
       const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -53,26 +44,10 @@ class LossySocket final : public Udp {
     }
     return true;
   }
-  void flush() {
-    const uint64_t t = nowMs();
-    for (auto it = held_.begin(); it != held_.end();) {
-      if (it->at <= t) {
-        send(fd_, it->bytes.data(), it->bytes.size(), MSG_DONTWAIT);
-        it = held_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
 
  private:
-  struct Held {
-    uint64_t at;
-    std::vector<uint8_t> bytes;
-  };
   int fd_;
-  std::mt19937 rng_;
-  std::deque<Held> held_;
+  LossySender sender_;
 };
 
 GGPOSession *g_session = nullptr;

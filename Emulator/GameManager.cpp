@@ -310,7 +310,13 @@ bool GameManager::runFrame(bool render) {
 
   engine::services().setRenderFrame(render);
   if (mode == 2) frameAnchor_ = {frameCounter.load(), netSession->effectFrame()};
-  runBoardFrame(render, true);
+  {
+    // The frame's hooks post their effects under the session lock, and the
+    // session's own calls hold that lock while they save and load the board:
+    // taking it first keeps one order (session, then board) on every path.
+    std::lock_guard<std::recursive_mutex> lock(netSession->sessionLock);
+    runBoardFrame(render, true);
+  }
 
   if (render && frameBuffer && frameBuffer->allocated()) {
     if (unsigned short *picture = frameBuffer->beginWrite()) emulator->copyPicture(picture, frameBuffer->width());
@@ -352,12 +358,11 @@ void GameManager::reloadPendingRomExtras() {
   if (emulator) emulator->reloadRomExtras();
 }
 
-int GameManager::scheduleBaseFrame() {
+int GameManager::scheduleBaseFrame(int sessionFrame) {
   // Offline, and in the first run of an online frame, the frame being run is
   // frameCounter. A rollback re-runs earlier session frames while frameCounter
   // stays at the newest one: the re-run frame's own count is found from the
   // newest frame run, which both counters numbered together.
-  const int sessionFrame = netSession->effectFrame();
   if (sessionFrame < 0 || frameAnchor_.sessionFrame < 0) return frameCounter;
   return frameAnchor_.frameCounter - (frameAnchor_.sessionFrame - sessionFrame);
 }
@@ -417,7 +422,14 @@ void GameManager::startStage(int stage, int character1, int character2, int diff
     while (inRunPhase_) std::this_thread::yield();  // it is leaving: at most the rest of one loop
   }
   runMode = 2;
-  if (!emulator->startStage(stage, character1, character2, difficulty, option, frameDelay)) {
+  bool started = false;
+  {
+    // The stage start runs frames, whose hooks take the session lock inside
+    // the board's: the session lock first, as on the emulator thread.
+    std::lock_guard<std::recursive_mutex> lock(netSession->sessionLock);
+    started = emulator->startStage(stage, character1, character2, difficulty, option, frameDelay);
+  }
+  if (!started) {
     // Refused (values out of range): the game stays stopped, and the in-game
     // scene, told to leave, goes back to the menus.
     runMode = 0;

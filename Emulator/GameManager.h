@@ -216,8 +216,9 @@ class GameManager {
   // One frame of the board (first run or re-run), with the frame marked.
   void runBoardFrame(bool render, bool giveAudio);
   void reloadPendingRomExtras();
-  // frameCounter's value for the frame being run (re-run frames included).
-  int scheduleBaseFrame();
+  // frameCounter's value for the frame being run (re-run frames included),
+  // given the session frame being run (-1 without a session).
+  int scheduleBaseFrame(int sessionFrame);
 
   std::thread thread_;
   std::atomic<std::thread::id> threadId_{};

@@ -113,10 +113,12 @@ void GameManager::touchesCancelled() {
 }
 
 void GameManager::scheduleGameOver(int frames) {
+  // The session is asked before callbacksLock is taken: a rollback holds the
+  // session lock while it drops callbacks.
+  const int sessionFrame = netSession->effectFrame();
+  const int from = scheduleBaseFrame(sessionFrame);
   KS__ScopedLock lock(&callbacksLock);
-  const int from = scheduleBaseFrame();
-  scheduledCallbacks[from + frames] =
-      ScheduledCallback{&GameManager::gameOverCallback, from, netSession->effectFrame()};
+  scheduledCallbacks[from + frames] = ScheduledCallback{&GameManager::gameOverCallback, from, sessionFrame};
 }
 
 void GameManager::dropCallbacksScheduledFrom(int sessionFrame) {

@@ -132,32 +132,6 @@ void brkvey_snapshot_read(uint8_t **cursor) {
   *cursor += kBrkveyTitleSectionBytes;
 }
 
-// --- state kept beside the rollback's snapshots --------------------------------
-
-void brkvey_rollback_state_save(uint8_t *out) {
-  const BrkveyHookState &s = brkvey_hook_state;
-  out[0] = s.stageClearSeen;
-  out[1] = s.markerSeen[0];
-  out[2] = s.markerSeen[1];
-  out[3] = s.savedCounter[0];
-  out[4] = s.savedCounter[1];
-  writeLEInt32(out + 5, s.lastReportedScore);
-  out[9] = s.twoPlayerStart;
-  out[10] = s.howToPlay;
-}
-
-void brkvey_rollback_state_load(const uint8_t *in) {
-  BrkveyHookState &s = brkvey_hook_state;
-  s.stageClearSeen = in[0] != 0;
-  s.markerSeen[0] = in[1] != 0;
-  s.markerSeen[1] = in[2] != 0;
-  s.savedCounter[0] = in[3];
-  s.savedCounter[1] = in[4];
-  s.lastReportedScore = readLEInt32(in + 5);
-  s.twoPlayerStart = in[9] != 0;
-  s.howToPlay = in[10] != 0;
-}
-
 // --- touch, sound commands, game flags ------------------------------------------
 
 void brkvey_touch_position(int player, int x, int y) {
@@ -272,6 +246,32 @@ void brkvey_reset(int player, int kind) {
     brkvey_set_ram_word(kScoreBytes[p], 0);
     brkvey_set_ram_word(kScoreBytes[p] + 2, 0);
   }
+}
+
+// --- state kept beside the rollback's snapshots --------------------------------
+
+void brkvey_rollback_state_save(uint8_t *out) {
+  const BrkveyHookState &s = brkvey_hook_state;
+  out[0] = s.stageClearSeen;
+  out[1] = s.markerSeen[0];
+  out[2] = s.markerSeen[1];
+  out[3] = s.savedCounter[0];
+  out[4] = s.savedCounter[1];
+  writeLEInt32(out + 5, s.lastReportedScore);
+  out[9] = s.twoPlayerStart;
+  out[10] = s.howToPlay;
+}
+
+void brkvey_rollback_state_load(const uint8_t *in) {
+  BrkveyHookState &s = brkvey_hook_state;
+  s.stageClearSeen = in[0] != 0;
+  s.markerSeen[0] = in[1] != 0;
+  s.markerSeen[1] = in[2] != 0;
+  s.savedCounter[0] = in[3];
+  s.savedCounter[1] = in[4];
+  s.lastReportedScore = readLEInt32(in + 5);
+  s.twoPlayerStart = in[9] != 0;
+  s.howToPlay = in[10] != 0;
 }
 
 // --- stage start ------------------------------------------------------------------

@@ -40,9 +40,38 @@ struct FramePacing {
 };
 int frameSleepMilliseconds(const FramePacing &p);
 
+// What the loop sleeps, with no sound device to pace it, to reach the frame's
+// deadline (clock readings in seconds); 0 when it is reached already.
+int deadlineSleepMilliseconds(double deadline, double now);
+
 // What the loop sleeps after a frame that could not run (waiting for the peer,
 // held-back frames, no inputs yet): the rest of the frame period, at least 1 ms.
 int skippedFrameSleepMilliseconds(double period, double elapsed);
+
+// A player's index: 0 for player 1, 1 for player 2. It is built only
+// explicitly, so neither a flag nor a player number passes for it unnoticed.
+struct PlayerIndex {
+  constexpr explicit PlayerIndex(int index) : value(index) {}
+  PlayerIndex(bool) = delete;
+  static constexpr PlayerIndex fromNumber(int player) { return PlayerIndex(player - 1); }
+  int value;
+};
+
+// Whether a player's A button repeats by itself while held.
+enum class Autofire : bool { Off = false, On = true };
+constexpr Autofire autofireFrom(bool on) { return on ? Autofire::On : Autofire::Off; }
+
+// Bits of GameManager's option word.
+constexpr uint32_t kGameOptionSoundHD = 0x100;  // start-up created the manager early ("SoundHD")
+
+// Where the in-game layer draws the picture, in window pixels.
+struct PictureRect {
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  bool operator==(const PictureRect &) const = default;
+};
 
 // The runtime's one process-wide object: the emulator thread and its run
 // states, per-player input, frame-scheduled callbacks, picture settings and
@@ -89,7 +118,8 @@ class GameManager {
   void applyAutofire(int playerIndex);
   void applyInputs(int player, const uint8_t *record);
   void buildInputRecords(uint8_t *out);
-  void setAutofire(bool on, int playerIndex);
+  // Indices other than 0 and 1 are ignored.
+  void setAutofire(PlayerIndex player, Autofire state);
   void touchBegan(int id, float x, float y);
   void touchMoved(int id, float x, float y);  // caller holds inputLock
   void touchEnded(int id);
@@ -100,9 +130,18 @@ class GameManager {
   void dropCallbacksScheduledFrom(int sessionFrame);
   void advanceFrame();
 
+  // The option word (kGameOption* bits); set and read from any thread.
+  void setOptions(uint32_t bits) { optionWord.fetch_or(bits); }
+  bool hasOption(uint32_t bit) const { return (optionWord.load() & bit) != 0; }
+
+  // The picture rectangle the in-game layer computed last (UI thread).
+  void setPictureRect(const PictureRect &rect) { pictureRect = rect; }
+
   // Replaces the pacing clock (null restores the default). Call it while the
   // thread idles; it takes effect at the next run-phase entry.
   void setClock(EmulatorClock *clock);
+  // The clock the runtime counts its seconds on (the pacing clock).
+  EmulatorClock &clock();
 
   // A frame-scheduled callback: a member operation and the frame that
   // scheduled it.
@@ -144,6 +183,8 @@ class GameManager {
   bool desktopShaderSource = false;
   int screenWidth = 768;
   int screenHeight = 1024;
+  PictureRect pictureRect;
+  std::atomic<uint32_t> optionWord{0};
 
   int autofireCounters[2] = {0, 0};
   std::atomic<bool> autofire[2] = {false, false};
@@ -165,7 +206,6 @@ class GameManager {
   GameManager();
   ~GameManager();
 
-  EmulatorClock &clock();
   void pumpOnlineService();
   void applyDeferredResets();
   // Drops every held key and touch, here and on the board.
@@ -173,6 +213,12 @@ class GameManager {
   void clearBoardInput();
   void runPhase();
   void gameOverCallback();
+  // One frame of the board (first run or re-run), with the frame marked.
+  void runBoardFrame(bool render, bool giveAudio);
+  void reloadPendingRomExtras();
+  // frameCounter's value for the frame being run (re-run frames included),
+  // given the session frame being run (-1 without a session).
+  int scheduleBaseFrame(int sessionFrame);
 
   std::thread thread_;
   std::atomic<std::thread::id> threadId_{};
@@ -190,6 +236,12 @@ class GameManager {
   // ROM extras are re-read between frames only (emulator thread state).
   bool inFrame_ = false;
   bool romExtrasPending_ = false;
+  // The newest online frame run: its frameCounter and its session frame.
+  struct FrameAnchor {
+    int frameCounter = 0;
+    int sessionFrame = -1;
+  };
+  FrameAnchor frameAnchor_;
   double romExtrasT0_ = -1.0;
   std::string setNameStorage_;
 };

@@ -11,6 +11,7 @@
 #include "Emulator/EmuEvent.h"
 #include "Emulator/EmulatorBase.h"
 #include "Emulator/EmulatorCommands.h"
+#include "Emulator/EmulatorSettings.h"
 #include "Emulator/FrameBuffer.h"
 #include "Emulator/InputRecorder.h"
 #include "Emulator/NetSession.h"
@@ -373,7 +374,7 @@ void GameManager::boot(const char *name) {
   playState = 1;
   setNameStorage_ = name ? name : "";
   setName = setNameStorage_.c_str();
-  if (emulator) emulator->loadGame(setName, 44100);
+  if (emulator) emulator->loadGame(setName, kEmulatorOutputSampleRate);
   reloadRomExtrasLater();
   booted = true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Emulator/EmulatorBase.h"
+#include "Emulator/tavril/board/Snapshot.h"
+#include "Emulator/tavril/video/tavril_fix.h"
 
 struct TitleHooks;
 
@@ -12,11 +14,11 @@ class TavrilEmulator : public EmulatorBase {
   TavrilEmulator();
   explicit TavrilEmulator(const TitleHooks *hooks) : hooks_(hooks) {}
 
-  static constexpr int kWidth = 304;
-  static constexpr int kHeight = 224;
+  static constexpr int kWidth = kTavrilWindowWidth;
+  static constexpr int kHeight = kTavrilWindowHeight;
   static constexpr unsigned kGlRgb = 0x1907;
   static constexpr unsigned kGlUnsignedShort565 = 0x8363;
-  static constexpr int kStateSize = 310000;
+  static constexpr int kStateSize = TAVRIL_STATE_BUFFER_BYTES;
   static constexpr int kAnalogRange = 512;
 
   int bytesPerPixel() const override { return 2; }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Emulator/EmulatorSettings.h"
+
 namespace {
 
 // The object whose queues the channel-finished callback marks (the mixer takes no user data
@@ -59,14 +61,14 @@ bool AudioSystemSDLMixer<T>::open() {
     return true;
   }
   const int channels = this->nbChannels;
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, channels, channels * 2048) != 0) {
+  if (Mix_OpenAudio(kEmulatorOutputSampleRate, AUDIO_S16SYS, channels, channels * 2048) != 0) {
     std::printf("[SDL_Mixer ERROR] Unable to open audio: %s\n", SDL_GetError());
     std::fflush(stdout);
     return false;
   }
   // Allocated here rather than on the audio thread; the hook never asks for more than this
   // in one go (it works through longer requests piece by piece).
-  scratch.assign(size_t(std::max(this->sampleRate, 44100)) * size_t(channels), T(0));
+  scratch.assign(size_t(std::max(this->sampleRate, kEmulatorOutputSampleRate)) * size_t(channels), T(0));
   finishedTarget = this;
   Mix_HookMusic(&AudioSystemSDLMixer::mixCallback, this);
   Mix_ChannelFinished(&AudioSystemSDLMixer::onChannelFinished);

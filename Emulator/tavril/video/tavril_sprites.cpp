@@ -517,7 +517,7 @@ void tavril_render_lines(int from, int to, int withFix) {
   from = std::clamp(from, 0, kTavrilBufferHeight - 1);
   to = std::min(to, kTavrilBufferHeight - 1);
   if (to >= from) {
-    tavril_fill_background(TavrilRect{24, from, 304, to - from + 1}, v.palette[4095]);
+    tavril_fill_background(TavrilRect{24, from, kTavrilWindowWidth, to - from + 1}, v.palette[4095]);
 
     // Without tiles or a complete zoom table there is nothing a sprite could show.
     if (v.tileCount != 0 && v.tiles && v.zoomTable) {

@@ -26,6 +26,10 @@ struct TitleHooks {
   void (*preInput)(int player, uint32_t *buttons);                       // 14: unused by this title
   void (*postInput)(int player, uint32_t *buttons);                      // 15
   void (*reset)(int player, int kind);                                   // 16
+  // 17: whether a title section that came from outside (a stage file, the
+  // other machine) holds only values the title can have; the board refuses
+  // the whole image otherwise, before anything is changed.
+  bool (*snapshotCheck)(const uint8_t *section);
 };
 
 // The table the board consults; null until the runtime installs the title's table.

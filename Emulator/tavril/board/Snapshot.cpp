@@ -248,6 +248,10 @@ bool tavril_snapshot_valid(const uint8_t *image, int size) {
   const int32_t vramAddress = static_cast<int32_t>(peek32(image + kVramAddressAt));
   const uint8_t *rtc = image + TAVRIL_MACHINE_SECTION_BYTES + TAVRIL_CPU_SECTION_BYTES + Z80_STATE_SIZE;
   const uint32_t rtcBitIndex = peek32(rtc + kRtcBitIndexAt);
+  const TitleHooks *hooks = tavril_title_hooks;
+  if (titleSectionPresent(true) && hooks->snapshotCheck &&
+      !hooks->snapshotCheck(image + TAVRIL_SNAPSHOT_BYTES_WITHOUT_TITLE))
+    return false;
   return bankOk && scanline >= 0 && scanline <= kTavrilLinesPerFrame && paletteBank <= 1 && vramAddress >= 0 &&
          vramAddress <= 0xFFFF && rtcBitIndex <= RTC_SHIFT_BITS;
 }

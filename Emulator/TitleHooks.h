@@ -4,7 +4,7 @@
 
 // The title's hook table: functions the board and the emulator adapter call at
 // fixed points. Every slot may be null; callers test a slot before calling it.
-// Slot order is fixed (the board calls slots 0, 1, 4, 10 and 12).
+// Slot order is fixed (the board calls slots 0, 1, 4, 10, 12 and 17).
 struct TitleHooks {
   using Cursor = uint8_t **;
 

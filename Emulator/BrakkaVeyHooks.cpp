@@ -132,6 +132,13 @@ void brkvey_snapshot_read(uint8_t **cursor) {
   *cursor += kBrkveyTitleSectionBytes;
 }
 
+bool brkvey_snapshot_check(const uint8_t *section) {
+  if (!section) return false;
+  const uint8_t phase = section[6];
+  const uint8_t cleared = section[7];
+  return (phase == kPhaseTitle || phase == kPhaseSelect || phase == kPhaseStage) && cleared <= kBrkveyStages;
+}
+
 // --- touch, sound commands, game flags ------------------------------------------
 
 void brkvey_touch_position(int player, int x, int y) {
@@ -392,4 +399,5 @@ const TitleHooks brkvey_title_hooks = {
     nullptr,
     nullptr,
     resetHook,
+    brkvey_snapshot_check,
 };

@@ -49,6 +49,9 @@ constexpr int kBrkveyTitleSectionBytes = 10;
 constexpr uint8_t kBrkveyCharacterCodes[4] = {0, 2, 1, 3};
 constexpr uint8_t kBrkveyDifficultyCodes[4] = {0, 3, 5, 7};
 
+// Stages of a run: the fifth clear ends it.
+constexpr int kBrkveyStages = 5;
+
 // Fast-forward frames after loading each stage's snapshot.
 constexpr int kBrkveyStageRunUpFrames[5] = {45, 440, 950, 410, 55};
 
@@ -63,6 +66,9 @@ BrkveyStageServices &brkvey_stage_services();
 // The hook functions, for tests and the adapter.
 void brkvey_snapshot_write(uint8_t **cursor);
 void brkvey_snapshot_read(uint8_t **cursor);
+// Whether a title section holds a phase of the sound commands and a stage
+// count of at most five (one past the last stage's index).
+bool brkvey_snapshot_check(const uint8_t *section);
 void brkvey_touch_position(int player, int x, int y);
 uint8_t brkvey_sound_command(int32_t command);
 // Returns false when the arguments lie outside their ranges (nothing is changed then).

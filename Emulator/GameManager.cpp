@@ -18,6 +18,7 @@
 #include "Emulator/OnlineService.h"
 #include "Emulator/P2PChannel.h"
 #include "Emulator/ResourcePaths.h"
+#include "Emulator/StateFile.h"
 #include "Emulator/picture/DisplayRecords.h"
 #include "platform/cocos/EngineSeam.h"
 
@@ -503,40 +504,51 @@ void GameManager::requestPause() {
   if (!isOnlineMatch()) runMode = 0;
 }
 
+namespace {
+
+// The largest zlib stream of an image of n bytes (zlib's own bound: stored
+// blocks and the stream's header and check); a larger file is no snapshot.
+size_t compressedBound(size_t n) { return n + (n >> 12) + (n >> 14) + (n >> 25) + 13; }
+
+}  // namespace
+
 bool GameManager::loadStateFile(const char *path) {
   if (!emulator || !path) return false;
-  FILE *f = std::fopen(path, "rb");
-  if (!f) {
-    std::fprintf(stderr, "GameManager::loadStateFile: cannot open %s\n", path);
-    return false;
-  }
+  const int stateBytes = emulator->stateSize();
   std::vector<uint8_t> data;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  const long length = ok ? std::ftell(f) : -1;
-  ok = ok && length >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    data.resize(static_cast<size_t>(length));
-    ok = std::fread(data.data(), 1, data.size(), f) == data.size();
-  }
-  std::fclose(f);
-  if (!ok) {
-    std::fprintf(stderr, "GameManager::loadStateFile: short read of %s\n", path);
-    return false;
+  const StateFile::ReadResult read =
+      StateFile::readWhole(path, compressedBound(static_cast<size_t>(std::max(stateBytes, 0))), data);
+  switch (read) {
+    case StateFile::ReadResult::Ok:
+      break;
+    case StateFile::ReadResult::CannotOpen:
+      std::fprintf(stderr, "GameManager::loadStateFile: cannot open %s\n", path);
+      return false;
+    case StateFile::ReadResult::TooLarge:
+      std::fprintf(stderr, "GameManager::loadStateFile: %s is larger than any saved state\n", path);
+      return false;
+    case StateFile::ReadResult::ShortRead:
+      std::fprintf(stderr, "GameManager::loadStateFile: short read of %s\n", path);
+      return false;
   }
   return emulator->loadState(data.data(), data.size(), true);
 }
 
-void GameManager::saveStateFile() {
-  if (!emulator) return;
+bool GameManager::saveStateFile() {
+  if (!emulator) return false;
   const int size = emulator->stateSize();
-  if (size <= 0) return;
+  if (size <= 0) return false;
   std::vector<uint8_t> data(static_cast<size_t>(size));
   size_t length = data.size();
-  if (!emulator->saveState(data.data(), &length, true) || length > data.size()) return;
-  char *path = ResourcePaths::writableFile("save_state");
-  if (FILE *f = std::fopen(path, "wb")) {
-    std::fwrite(data.data(), 1, length, f);
-    std::fclose(f);
+  if (!emulator->saveState(data.data(), &length, true) || length > data.size()) {
+    std::fprintf(stderr, "GameManager::saveStateFile: the machine's state could not be saved\n");
+    return false;
   }
+  char *path = ResourcePaths::writableFile("save_state");
+  // Written beside the old save and renamed over it: a crash or a full disk
+  // keeps the previous save.
+  const bool ok = path && StateFile::writeReplacing(path, data.data(), length);
+  if (!ok) std::fprintf(stderr, "GameManager::saveStateFile: cannot write %s\n", path ? path : "save_state");
   std::free(path);
+  return ok;
 }

@@ -99,7 +99,7 @@ class GameManager {
   void stop(bool lockCallbacks);              // UI and thread
   bool loadStateFile(const char *path);       // caller's thread
   void reloadRomExtrasLater();                // thread
-  void saveStateFile();                       // thread
+  bool saveStateFile();                      // thread; false when nothing was written
 
   // Body of the emulator thread and one frame step.
   static void threadMain(GameManager *self);

@@ -98,7 +98,10 @@ endmacro()
 
 # tavril_add_fuzzer(<name> SOURCES ... LIBS ... [SECONDS n])
 # A libFuzzer target, built only when TAVRIL_FUZZ is on; CTest runs it for a
-# bounded time under the label "fuzz".
+# bounded time under the label "fuzz", starting from the seed inputs in
+# fixtures/fuzz/<name>/ (written by tools/fuzz/make_fuzz_seeds) when there
+# are any. What the run finds goes to <name>_corpus in the build folder, so
+# the seeds in the source tree stay as they are.
 function(tavril_add_fuzzer name)
   cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS" ${ARGN})
   if(NOT TAVRIL_FUZZ)
@@ -111,7 +114,13 @@ function(tavril_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Threads::Threads)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
-  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048)
+  set(corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
+  file(MAKE_DIRECTORY "${corpus}")
+  set(seeds "${CMAKE_SOURCE_DIR}/fixtures/fuzz/${name}")
+  if(NOT EXISTS "${seeds}")
+    set(seeds "")
+  endif()
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048 "${corpus}" ${seeds})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
 

@@ -14,6 +14,13 @@ constexpr uint64_t kKeepAliveMs = 200;
 constexpr uint64_t kQualityReportMs = 1000;
 constexpr uint64_t kMaxListeningGapMs = 1000;  // longer gaps between calls are not the peer's silence
 constexpr int kMinFramesAheadToReport = 2;
+constexpr uint32_t kMaxRoundTripMs = 10000;
+// The farthest a peer can run ahead of the last input of ours it has: it
+// stops when its predictions reach the prediction window.
+constexpr int kPeerLeadFrames = GGPO_MAX_PREDICTION_FRAMES + 1;
+// Frame advantages either side can have: the peer's lead plus a frame delay
+// of at most the prediction window.
+constexpr int kMaxAdvantage = kPeerLeadFrames + GGPO_MAX_PREDICTION_FRAMES;
 
 uint64_t systemClockMs(void *) {
   using namespace std::chrono;
@@ -175,8 +182,10 @@ GGPOErrorCode Peer2PeerBackend::advanceFrame() {
   if (!saveCurrentFrame()) return GGPO_ERRORCODE_GENERAL_FAILURE;
   if (!rollingBack_) {
     if (state_ == State::Running && remoteSenderFrame_ != kNone) {
-      // Where the peer is now: its last reported frame plus half a round trip.
-      const int estimate = remoteSenderFrame_ + static_cast<int>(roundTripMs_ * 60 / 2000);
+      // Where the peer is now: its last reported frame plus half a round
+      // trip, but never past where its prediction window stops it.
+      const int estimate = std::min(remoteSenderFrame_ + static_cast<int>(roundTripMs_ * 60 / 2000),
+                                    inputs_[localIndex()].confirmedUpTo + kPeerLeadFrames);
       localAdvantage_.add(estimate - frame_);
     }
     poll();
@@ -301,8 +310,26 @@ void Peer2PeerBackend::onMsg(int endpointKey, const uint8_t *data, int length) {
   handle(msg);
 }
 
+bool Peer2PeerBackend::framesInRange(const ggpo::Message &msg) const {
+  // Frame numbers are the peer's claims: each is checked against this
+  // session's own frames before it is used. Far beyond the history (or an
+  // acknowledgement of input never sent) only a broken or hostile peer sends.
+  const int ownInput = inputs_[localIndex()].confirmedUpTo;
+  const int limit = std::max(frame_, ownInput) + kHistory / 2;
+  switch (msg.type) {
+    case ggpo::MsgType::Input:
+      return msg.startFrame >= 0 && msg.startFrame <= limit && msg.senderFrame >= 0 && msg.senderFrame <= limit &&
+             msg.ackFrame >= kNone && msg.ackFrame <= ownInput;
+    case ggpo::MsgType::InputAck:
+      return msg.ackFrame >= kNone && msg.ackFrame <= ownInput;
+    default:
+      return true;
+  }
+}
+
 void Peer2PeerBackend::handle(const ggpo::Message &msg) {
   const uint64_t t = now();
+  if (!framesInRange(msg)) return;
   if (remoteTag_ != 0 && msg.tag == remoteTag_) {
     lastReceiveMs_ = t;
     if (interrupted_) {
@@ -341,7 +368,7 @@ void Peer2PeerBackend::handle(const ggpo::Message &msg) {
       }
       break;
     case ggpo::MsgType::Input:
-      remoteAckedUpTo_ = std::max(remoteAckedUpTo_, std::min<int>(msg.ackFrame, inputs_[localIndex()].confirmedUpTo));
+      remoteAckedUpTo_ = std::max(remoteAckedUpTo_, static_cast<int>(msg.ackFrame));
       remoteSenderFrame_ = std::max(remoteSenderFrame_, static_cast<int>(msg.senderFrame));
       if (state_ == State::Running) {
         addRemoteInputs(msg);
@@ -352,20 +379,23 @@ void Peer2PeerBackend::handle(const ggpo::Message &msg) {
       }
       break;
     case ggpo::MsgType::InputAck:
-      remoteAckedUpTo_ = std::max(remoteAckedUpTo_, std::min<int>(msg.ackFrame, inputs_[localIndex()].confirmedUpTo));
+      remoteAckedUpTo_ = std::max(remoteAckedUpTo_, static_cast<int>(msg.ackFrame));
       break;
     case ggpo::MsgType::QualityReport: {
-      remoteAdvantage_.add(msg.frameAdvantage);
+      remoteAdvantage_.add(std::clamp(static_cast<int>(msg.frameAdvantage), -kMaxAdvantage, kMaxAdvantage));
       ggpo::Message reply;
       reply.type = ggpo::MsgType::QualityReply;
       reply.timestamp = msg.timestamp;
       send(reply);
       break;
     }
-    case ggpo::MsgType::QualityReply:
-      roundTripMs_ = static_cast<uint32_t>(t) - msg.timestamp;
-      if (roundTripMs_ > 10000) roundTripMs_ = 10000;
+    case ggpo::MsgType::QualityReply: {
+      // The echo of one of our own reports: a time in the future or from
+      // long ago is no round trip.
+      const uint32_t roundTrip = static_cast<uint32_t>(t) - msg.timestamp;
+      if (roundTrip <= kMaxRoundTripMs) roundTripMs_ = roundTrip;
       break;
+    }
     case ggpo::MsgType::KeepAlive:
       break;
   }

@@ -84,6 +84,7 @@ class Peer2PeerBackend final : public GGPOSession, private Udp::Callbacks {
   };
 
   void onMsg(int endpointKey, const uint8_t *data, int length) override;
+  bool framesInRange(const ggpo::Message &msg) const;
   void handle(const ggpo::Message &msg);
   void addRemoteInputs(const ggpo::Message &msg);
   void poll();

@@ -415,6 +415,34 @@ TEST_F(GameManagerTest, LoadStateFileHandsTheWholeFileToTheBoardAsCompressed) {
   EXPECT_FALSE(gm.loadStateFile(nullptr));
 }
 
+// The save goes to "save_state" in the writable folder and loads back; a file
+// larger than any compressed state is refused before it is read.
+TEST_F(GameManagerTest, SaveStateFileWritesTheWritableFolderAndOversizedFilesAreRefused) {
+  const std::string path = "./save_state";
+  std::remove(path.c_str());
+  bool saved = false;
+  runOnEmulatorThread([&] { saved = gm.saveStateFile(); });
+  ASSERT_TRUE(saved);
+  FILE *f = std::fopen((path + ".tmp").c_str(), "rb");
+  EXPECT_EQ(f, nullptr) << "no temporary file is left";
+  if (f) std::fclose(f);
+  ASSERT_TRUE(gm.loadStateFile(path.c_str()));
+  EXPECT_EQ(fake->loadedState, std::vector<uint8_t>(64, 0xAB));
+
+  // The fake board's states are 64 bytes: 77 bytes is the largest stream of one.
+  for (const size_t length : {77u, 78u, 1000000u}) {
+    fake->loadedState.clear();
+    f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::vector<uint8_t> bytes(length, 0x11);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(gm.loadStateFile(path.c_str()), length <= 77) << length;
+    EXPECT_EQ(fake->loadedState.size(), length <= 77 ? length : 0u) << length;
+  }
+  std::remove(path.c_str());
+}
+
 class CountingService : public OnlineService {
  public:
   void pumpFromEmulatorThread() override {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Emulator/AudioSystem.h"
@@ -16,6 +17,7 @@
 #include "Emulator/NetSession.h"
 #include "Emulator/TavrilEmulator.h"
 #include "Emulator/tavril/board/Machine.h"
+#include "Emulator/tavril/board/Snapshot.h"
 
 namespace {
 
@@ -381,6 +383,54 @@ TEST_F(TitleHooksTest, RollbackStateRoundTripsBesideTheSection) {
   EXPECT_TRUE(s.twoPlayerStart);
   EXPECT_FALSE(s.howToPlay);
   EXPECT_EQ(s.stagesCleared, 0);
+}
+
+// A title section from outside holds a phase the sound commands can set and
+// at most five cleared stages; anything else would stall the run (a count
+// above five never reaches the all-clear).
+TEST_F(TitleHooksTest, TitleSectionOutOfRangeIsRefused) {
+  const struct {
+    uint8_t phase, cleared;
+    bool valid;
+  } cases[] = {
+      {0x00, 0, true},  {0x10, 3, true},  {0x11, 5, true},   {0x11, 6, false},
+      {0x11, 255, false}, {0x01, 0, false}, {0x12, 2, false}, {0xFF, 0, false},
+  };
+  for (const auto &c : cases) {
+    const uint8_t section[10] = {1, 0, 1, 0, 0, 0, c.phase, c.cleared, 1, 0xAA};
+    EXPECT_EQ(brkvey_snapshot_check(section), c.valid) << std::hex << int(c.phase) << " " << std::dec << int(c.cleared);
+  }
+  EXPECT_FALSE(brkvey_snapshot_check(nullptr));
+  EXPECT_EQ(brkvey_title_hooks.snapshotCheck, &brkvey_snapshot_check);
+}
+
+// The board checks the title section with the other sections: an image whose
+// section is out of range is refused before anything changes.
+TEST_F(TitleHooksTest, SnapshotWithATitleSectionOutOfRangeIsRefusedWhole) {
+  const TitleHooks *previous = tavril_title_hooks;
+  tavril_title_hooks = &brkvey_title_hooks;
+  brkvey_hook_state.soundPhase = 0x11;
+  brkvey_hook_state.stagesCleared = 2;
+  std::vector<uint8_t> image(TAVRIL_STATE_BUFFER_BYTES);
+  int size = static_cast<int>(image.size());
+  ASSERT_TRUE(tavril_save_state(image.data(), &size, false));
+  ASSERT_EQ(size, TAVRIL_SNAPSHOT_BYTES_WITHOUT_TITLE + TAVRIL_TITLE_SECTION_BYTES);
+  image.resize(static_cast<size_t>(size));
+  const size_t section = TAVRIL_SNAPSHOT_BYTES_WITHOUT_TITLE;
+
+  for (const auto &[offset, value] : {std::pair<size_t, uint8_t>{7, 6}, {7, 200}, {6, 0x22}}) {
+    std::vector<uint8_t> bad = image;
+    bad[section + offset] = value;
+    tavril_work_ram[0] = 0x1234;
+    brkvey_hook_state.stagesCleared = 4;
+    EXPECT_FALSE(tavril_snapshot_valid(bad.data(), size));
+    EXPECT_FALSE(tavril_load_state(bad.data(), size, false)) << offset << " " << int(value);
+    EXPECT_EQ(tavril_work_ram[0], 0x1234) << "the machine is untouched";
+    EXPECT_EQ(brkvey_hook_state.stagesCleared, 4);
+  }
+  EXPECT_TRUE(tavril_load_state(image.data(), size, false));
+  EXPECT_EQ(brkvey_hook_state.stagesCleared, 2);
+  tavril_title_hooks = previous;
 }
 
 TEST_F(TitleHooksTest, TouchSelectionClampsItsColumnAndConfirmsOnRelease) {

@@ -45,6 +45,12 @@ std::string shotPath(const Options &options, int frame);
 void buttonsForFrame(const std::vector<Hold> &holds, int frame, uint8_t inputs[20]);
 
 // Boots the set, runs the frames, writes the pictures; returns 0 on success.
-int run(const Options &options, std::ostream &log);
+// Progress goes to log, errors and warnings to errors. An unknown set, a
+// program ROM that is missing or short, an output folder or sound file that
+// cannot be written, or a sound longer than a WAV file can hold end the run
+// before its first frame (non-zero); other missing or short regions are
+// warned about and the run goes on.
+int run(const Options &options, std::ostream &log, std::ostream &errors);
+int run(const Options &options, std::ostream &log);  // errors to log as well
 
 }  // namespace board_run

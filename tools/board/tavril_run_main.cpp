@@ -13,5 +13,5 @@ int main(int argc, char **argv) {
     std::cerr << board_run::usage();
     return error.empty() ? 0 : 2;
   }
-  return board_run::run(options, std::cout);
+  return board_run::run(options, std::cout, std::cerr);
 }

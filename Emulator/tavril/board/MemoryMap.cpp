@@ -46,8 +46,12 @@ inline uint32_t romWord(const RomRegion &rom, uint32_t o) {
   return o + 1 < static_cast<uint32_t>(rom.size) ? rom.words[o >> 1] : TAVRIL_UNMAPPED_WORD;
 }
 
+// An offset whose sum passes 4 GB lies past any image: it must not wrap to
+// the image's start.
 inline uint32_t bankedOffset(uint32_t a) {
-  return static_cast<uint32_t>(tavril_bus.bankOffset) + (a & kWindowMask);
+  uint32_t o;
+  if (__builtin_add_overflow(static_cast<uint32_t>(tavril_bus.bankOffset), a & kWindowMask, &o)) return UINT32_MAX;
+  return o;
 }
 
 inline bool biosDecoded(uint32_t a) { return subRegion(a) <= 1; }
@@ -270,9 +274,12 @@ namespace {
 // word lies past the end of an image or region).
 inline uint32_t twoWords(uint32_t a) { return tavril_read_word(a) << 16 | tavril_read_word(a + 2); }
 
+// Both words in the image: o < size first, so that no offset the bus holds
+// (a banked one near 4 GB included) wraps past the test.
 inline uint32_t romLong(const RomRegion &rom, uint32_t o, uint32_t a) {
   o &= ~1u;
-  if (o + 3 < static_cast<uint32_t>(rom.size) && (a & kWindowMask) != kWindowMask - 1)
+  const uint32_t size = static_cast<uint32_t>(rom.size);
+  if (o < size && size - o > 3 && (a & kWindowMask) != kWindowMask - 1)
     return static_cast<uint32_t>(rom.words[o >> 1]) << 16 | rom.words[(o >> 1) + 1];
   return twoWords(a);
 }

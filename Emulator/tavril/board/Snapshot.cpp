@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
@@ -19,7 +20,11 @@
 
 namespace {
 
+// The compressed save and load build the image in the scratch area outside
+// the machine lock; the scratch lock keeps two of them (from any threads)
+// from sharing it. It is always taken before the machine lock.
 uint8_t g_scratch[TAVRIL_STATE_BUFFER_BYTES];
+std::mutex g_scratchMutex;
 uint8_t g_suspendArea[TAVRIL_STATE_BUFFER_BYTES];
 int g_suspendLength = 0;
 bool g_suspended = false;
@@ -119,6 +124,10 @@ bool tavril_snapshot_valid(const uint8_t *image, int size) {
   const uint8_t paletteBank = image[layout().mark[StateStream::kPaletteBank]];
   const int32_t vramAddress = field32(image, StateStream::kVramAddress);
   const uint32_t rtcBitIndex = uint32_t(field32(image, StateStream::kRtcBitIndex));
+  const TitleHooks *hooks = tavril_title_hooks;
+  if (titleSectionPresent(true) && hooks->snapshotCheck &&
+      !hooks->snapshotCheck(image + layout().bytesWithoutTitle))
+    return false;
   return bankOk && scanline >= 0 && scanline <= kTavrilLinesPerFrame && paletteBank <= 1 && vramAddress >= 0 &&
          vramAddress <= 0xFFFF && rtcBitIndex <= RTC_SHIFT_BITS;
 }
@@ -133,6 +142,7 @@ bool tavril_save_state(uint8_t *buffer, int *size, bool compressed) {
     *size = length;
     return true;
   }
+  std::lock_guard<std::mutex> scratchLock(g_scratchMutex);
   std::memset(g_scratch, 0, sizeof g_scratch);
   {
     MachineLock lock;
@@ -148,7 +158,9 @@ bool tavril_load_state(const uint8_t *buffer, int size, bool compressed) {
   if (!buffer || size <= 0) return false;
   const uint8_t *image = buffer;
   int length = size;
+  std::unique_lock<std::mutex> scratchLock(g_scratchMutex, std::defer_lock);
   if (compressed) {
+    scratchLock.lock();
     uLongf out = sizeof g_scratch;
     if (uncompress(g_scratch, &out, buffer, static_cast<uLong>(size)) != Z_OK) return false;
     image = g_scratch;

@@ -4,7 +4,7 @@
 
 // The title's hook table: functions the board and the emulator adapter call at
 // fixed points. Every slot may be null; callers test a slot before calling it.
-// Slot order is fixed (the board calls slots 0, 1, 4, 10 and 12).
+// Slot order is fixed (the board calls slots 0, 1, 4, 10, 12 and 17).
 struct TitleHooks {
   using Cursor = uint8_t **;
 
@@ -26,6 +26,10 @@ struct TitleHooks {
   void (*preInput)(int player, uint32_t *buttons);                       // 14: unused by this title
   void (*postInput)(int player, uint32_t *buttons);                      // 15
   void (*reset)(int player, int kind);                                   // 16
+  // 17: whether a title section that came from outside (a stage file, the
+  // other machine) holds only values the title can have; the board refuses
+  // the whole image otherwise, before anything is changed.
+  bool (*snapshotCheck)(const uint8_t *section);
 };
 
 // The table the board consults; null until the runtime installs the title's table.

@@ -60,6 +60,7 @@ class FakeUdp final : public Udp {
     EXPECT_EQ(destinationKey, kRemoteKey);
     EXPECT_LE(length, GGPO_MAX_MESSAGE_BYTES);
     net_.send(1 - self_, message, length);
+    last.assign(message, message + length);
     ++sent;
   }
   bool pollPackets(Callbacks &sink) override {
@@ -80,6 +81,9 @@ class FakeUdp final : public Udp {
     return true;
   }
   int sent = 0;
+  std::vector<uint8_t> last;  // the last message sent
+
+  uint16_t tag() const { return last.size() >= 2 ? static_cast<uint16_t>(last[0] | last[1] << 8) : 0; }
 
  private:
   Network &net_;
@@ -449,6 +453,63 @@ TEST_F(Rollback, MessagesOfAnotherSessionAreIgnored) {
   run(a, b, 400);
   expectSameConfirmedStates(a, b);
   (void)rollbacks;
+}
+
+// One message from the peer with a frame number far outside what the peer
+// can be at (here sent in a's name to the fast machine b). It is dropped:
+// time sync still asks the fast machine to wait, and both machines stay in
+// lockstep. Before, a sender frame near the top of the int range overflowed
+// and switched time sync off (or stalled b) for the rest of the match.
+TEST_F(Rollback, PeerFrameNumbersOutOfRangeAreDroppedAndTimeSyncGoesOn) {
+  constexpr int32_t kMax = 2147483647;
+  const struct {
+    const char *what;
+    ggpo::MsgType type;
+    int32_t startFrame, ackFrame, senderFrame;
+    uint8_t count;
+    int8_t advantage;
+    int32_t timestampFromNow;
+  } cases[] = {
+      {"sender frame at the top", ggpo::MsgType::Input, 0, -1, kMax, 0, 0, 0},
+      {"sender frame just below an overflow", ggpo::MsgType::Input, 0, -1, kMax - 75, 0, 0, 0},
+      {"sender frame far ahead", ggpo::MsgType::Input, 0, -1, 1000000, 0, 0, 0},
+      {"inputs far ahead", ggpo::MsgType::Input, kMax - 2, -1, 100, 3, 0, 0},
+      {"ack far ahead", ggpo::MsgType::Input, 0, kMax, 100, 0, 0, 0},
+      {"ack message far ahead", ggpo::MsgType::InputAck, 0, kMax, 0, 0, 0, 0},
+      {"ack below the start", ggpo::MsgType::InputAck, 0, -1000, 0, 0, 0, 0},
+      {"advantage at the bottom", ggpo::MsgType::QualityReport, 0, 0, 0, 0, -128, 0},
+      {"pong from the future", ggpo::MsgType::QualityReply, 0, 0, 0, 0, 0, 5000},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_now = 1000;
+    Network net;
+    net.jitterMs = 20;
+    Machine a(net, 0, 1, 1), b(net, 1, 2, 1);
+    run(a, b, 60, 1000.0 / 66.0);
+    ggpo::Message m;
+    m.tag = a.udp.tag();
+    m.sequence = 60000;
+    m.type = c.type;
+    uint8_t records[3 * kInputSize] = {1, 1, 1};
+    m.startFrame = c.startFrame;
+    m.ackFrame = c.ackFrame;
+    m.senderFrame = c.senderFrame;
+    m.inputCount = c.count;
+    m.inputSize = kInputSize;
+    m.inputs = records;
+    m.frameAdvantage = c.advantage;
+    m.timestamp = static_cast<uint32_t>(g_now + static_cast<uint64_t>(c.timestampFromNow));
+    uint8_t bytes[256];
+    const size_t n = ggpo::writeMessage(m, bytes, sizeof bytes);
+    ASSERT_GT(n, 0u);
+    net.inbox[1].push_back({g_now, 0, std::vector<uint8_t>(bytes, bytes + n)});
+    run(a, b, 3000, 1000.0 / 66.0);
+    expectSameConfirmedStates(a, b);
+    EXPECT_GT(std::count(b.events.begin(), b.events.end(), GGPO_EVENTCODE_TIMESYNC), 0);
+    EXPECT_EQ(std::count(a.events.begin(), a.events.end(), GGPO_EVENTCODE_TIMESYNC), 0);
+    EXPECT_GT(b.confirmed(), 2900);
+  }
 }
 
 // ------------------------------------------------------------ parser

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,6 +117,22 @@ class DemoRun : public ::testing::Test {
         }
     return b;
   }
+  // A copy of the demo set's region files under out/<name>/resources/game/.
+  std::string copyOfTheDemoSet(const std::string &name) const {
+    const std::string game = out + "/" + name + "/resources/game/";
+    const std::string cmd = "mkdir -p '" + game + "' && cp '" + TAVRIL_DEMO_DIR + "/resources/game/'brkvey_* '" + game + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return game;
+  }
+  static std::vector<uint8_t> bytesOf(const std::string &path, size_t most = SIZE_MAX) {
+    std::vector<uint8_t> b;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return b;
+    int c;
+    while (b.size() < most && (c = std::fgetc(f)) != EOF) b.push_back(uint8_t(c));
+    std::fclose(f);
+    return b;
+  }
   std::string out;
 };
 
@@ -184,8 +202,115 @@ TEST_F(DemoRun, SoundOfTheRunGoesToAWaveFile) {
   std::fseek(f, 0, SEEK_END);
   const long size = std::ftell(f);
   std::fclose(f);
-  // 10 frames of 747 stereo frames, 4 bytes each, after a 44-byte header.
+  // 10 frames of 747 stereo frames, 4 bytes each, after a 44-byte header
+  // whose two sizes tell the same.
   EXPECT_EQ(size, 44 + 10 * 747 * 4);
+  const std::vector<uint8_t> header = bytesOf(o.wav, 44);
+  auto u32 = [&](size_t at) {
+    return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 | uint32_t(header[at + 2]) << 16 |
+           uint32_t(header[at + 3]) << 24;
+  };
+  EXPECT_EQ(std::string(header.begin(), header.begin() + 4), "RIFF");
+  EXPECT_EQ(u32(4), uint32_t(size - 8));
+  EXPECT_EQ(std::string(header.begin() + 36, header.begin() + 40), "data");
+  EXPECT_EQ(u32(40), uint32_t(size - 44));
+  EXPECT_EQ(u32(24), 44100u);
+}
+
+// A set name the board does not know is refused (on the error stream, with a
+// non-zero status) even when files of that name are there.
+TEST_F(DemoRun, UnknownSetIsRefusedOnTheErrorStream) {
+  const std::string game = copyOfTheDemoSet("other");
+  for (const char *region : {"bios_m68k", "game_m68k"})
+    ASSERT_EQ(std::rename((game + "brkvey_" + region).c_str(), (game + "other_" + region).c_str()), 0);
+  std::ostringstream log, errors;
+  Options o = demo("other");
+  o.resources = out + "/other";
+  o.set = "other";
+  EXPECT_NE(board_run::run(o, log, errors), 0);
+  EXPECT_NE(errors.str().find("unknown set \"other\""), std::string::npos) << errors.str();
+  EXPECT_EQ(log.str(), "");
+}
+
+// Regions that are missing or cut short are named: a warning where the run
+// can go on without them, an error (and no run) for a program ROM.
+TEST_F(DemoRun, MissingAndShortRegionsAreNamed) {
+  const struct {
+    const char *region;
+    long keep;  // bytes kept of the file; -1 removes it
+    int status;
+    const char *message;
+  } cases[] = {
+      {"adpcm", -1, 0, "warning: brkvey_adpcm is missing or empty"},
+      {"game_z80", 0, 0, "warning: brkvey_game_z80 is missing or empty"},
+      {"zoom_table", 1000, 0, "warning: brkvey_zoom_table is short: 1000 bytes, at least 65536 bytes expected"},
+      {"tiles", 8000, 0, "warning: brkvey_tiles is short: 8000 bytes is not a whole number of 128 bytes blocks"},
+      {"spr_usage", 4, 0, "warning: brkvey_spr_usage is short: it covers 16 of 64 sprite tiles"},
+      {"game_m68k", 100, 1, "error: brkvey_game_m68k is short: 100 bytes, at least 128 bytes expected"},
+      {"bios_m68k", 0, 1, "error: brkvey_bios_m68k is missing or empty"},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.region);
+    const std::string name = "set" + std::to_string(n++);
+    const std::string game = copyOfTheDemoSet(name);
+    const std::string file = game + "brkvey_" + c.region;
+    ASSERT_EQ(std::remove(file.c_str()), 0);
+    if (c.keep >= 0) {
+      const std::vector<uint8_t> whole = bytesOf(std::string(TAVRIL_DEMO_DIR) + "/resources/game/brkvey_" + c.region);
+      FILE *f = std::fopen(file.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(whole.data(), 1, size_t(c.keep), f);
+      std::fclose(f);
+    }
+    std::ostringstream log, errors;
+    Options o = demo(name);
+    o.resources = out + "/" + name;
+    o.frames = 2;
+    EXPECT_EQ(board_run::run(o, log, errors), c.status);
+    EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+    EXPECT_EQ(log.str().find("frame 2: ") != std::string::npos, c.status == 0) << log.str();
+  }
+}
+
+// Output that cannot be written is found before the first frame runs.
+TEST_F(DemoRun, OutputThatCannotBeWrittenIsFoundBeforeTheRun) {
+  const std::string aFile = out + "/a-file";
+  FILE *f = std::fopen(aFile.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const struct {
+    const char *what;
+    std::string outDir, wav;
+    const char *message;
+  } cases[] = {
+      {"pictures into a file", aFile, "", "is not a folder"},
+      {"pictures under a file", aFile + "/pictures", "", "cannot create the folder"},
+      {"sound into a missing folder", out, out + "/missing/run.wav", "cannot write"},
+      {"sound onto a folder", out, out, "cannot write"},
+  };
+  for (const auto &c : cases) {
+    std::ostringstream log, errors;
+    Options o = demo("early");
+    o.frames = 100000;  // found at once, not after the run
+    o.outDir = c.outDir;
+    o.wav = c.wav;
+    EXPECT_EQ(board_run::run(o, log, errors), 1) << c.what;
+    EXPECT_NE(errors.str().find(c.message), std::string::npos) << c.what << ": " << errors.str();
+    EXPECT_EQ(log.str().find("frame "), std::string::npos) << c.what;
+  }
+}
+
+// The sample count of a WAV file is 32-bit: a run whose sound would pass it
+// is refused before it starts, and leaves no file.
+TEST_F(DemoRun, SoundLongerThanAWaveFileCanHoldIsRefused) {
+  std::ostringstream log, errors;
+  Options o = demo("long");
+  o.frames = 999999999;
+  o.wav = out + "/long.wav";
+  EXPECT_EQ(board_run::run(o, log, errors), 1);
+  EXPECT_NE(errors.str().find("passes the 4 GB a WAV file can hold"), std::string::npos) << errors.str();
+  EXPECT_EQ(std::fopen(o.wav.c_str(), "rb"), nullptr);
 }
 
 }  // namespace

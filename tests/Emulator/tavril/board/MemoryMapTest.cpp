@@ -535,6 +535,31 @@ TEST_F(MemoryMapTest, ShortProgramRomReadsUnmappedPastItsEnd) {
   EXPECT_EQ(tavril_read_byte(0x200000), 0xFFu);
 }
 
+// Whatever bank offset the bus holds, a banked read stays inside the image:
+// offsets whose end wraps past 4 GB read as unmapped, like those past the
+// image. The first case is what the bus fuzzer found (a long read there
+// reached far outside the program ROM).
+TEST_F(MemoryMapTest, BankedReadsWithAnyOffsetStayInsideTheImage) {
+  const struct {
+    uint32_t bankOffset;
+    uint32_t address;
+  } cases[] = {
+      {0xFFFFFFFF, 0x21200000}, {0xFFFFFFFF, 0x200000}, {0xFFFFFFFE, 0x200000}, {0xFFFFFFFD, 0x200000},
+      {0xFFFFFFFC, 0x200000},   {0xFFF00000, 0x2FFFFC}, {0x80000000, 0x200000}, {0x7FFFFFFF, 0x2FFFFC}, {0xFFFFFFFF, 0x2FFFFC},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "bank offset " << c.bankOffset << " address " << c.address);
+    tavril_bus.bankOffset = static_cast<int32_t>(c.bankOffset);
+    EXPECT_EQ(tavril_read_long(c.address), 0xF0F0F0F0u);
+    EXPECT_EQ(tavril_read_word(c.address), 0xF0F0u);
+    EXPECT_EQ(tavril_read_byte(c.address), 0xFFu);
+    EXPECT_EQ(tavril_read_long_decoded(c.address & 0xFFFFFF), 0xF0F0F0F0u);
+  }
+  // The image's last long through the window still reads whole.
+  tavril_bus.bankOffset = static_cast<int32_t>(2 * kMB);
+  EXPECT_EQ(tavril_read_long(0x2FFFFC), rom(3 * kMB - 4) << 16 | rom(3 * kMB - 2));
+}
+
 // The inline paths leave some program ROM reads to the decode of the whole
 // map: addresses with bits above 23 set (only 24 reach the board) and an odd
 // word at the image's very end. They read what the 24-bit address holds.

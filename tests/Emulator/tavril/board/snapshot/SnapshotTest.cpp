@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <thread>
+#include <atomic>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -295,6 +297,47 @@ TEST_F(Snapshot, CorruptImagesAreRefusedAndChangeNothing) {
   }
   EXPECT_TRUE(tavril_load_state(compressedGood.data(), static_cast<int>(compressedGood.size()), true));
   EXPECT_EQ(save(), good);
+}
+
+// Compressed saves and loads on two threads at once: each builds its image
+// in the board's scratch area, and neither sees the other's bytes there. The
+// loads switch the machine between two states, so every save must give one
+// of the two whole.
+TEST_F(Snapshot, CompressedSavesAndLoadsOnTwoThreadsKeepTheirImagesApart) {
+  auto compressedSave = [] {
+    Bytes b(TAVRIL_STATE_BUFFER_BYTES);
+    int size = static_cast<int>(b.size());
+    EXPECT_TRUE(tavril_save_state(b.data(), &size, true));
+    b.resize(static_cast<size_t>(size));
+    return b;
+  };
+  runFrames(0, 20);
+  const Bytes first = save(), firstStream = compressedSave();
+  runFrames(20, 80);
+  const Bytes second = save(), secondStream = compressedSave();
+  ASSERT_NE(first, second);
+
+  std::atomic<int> badSaves{0}, badLoads{0};
+  std::thread saver([&] {
+    Bytes out(TAVRIL_STATE_BUFFER_BYTES), inflated(TAVRIL_STATE_BUFFER_BYTES);
+    for (int i = 0; i < 60; ++i) {
+      int size = static_cast<int>(out.size());
+      uLongf n = inflated.size();
+      const bool ok = tavril_save_state(out.data(), &size, true) &&
+                      uncompress(inflated.data(), &n, out.data(), static_cast<uLong>(size)) == Z_OK;
+      inflated.resize(ok ? n : 0);
+      if (inflated != first && inflated != second) ++badSaves;
+      inflated.resize(TAVRIL_STATE_BUFFER_BYTES);
+    }
+  });
+  for (int i = 0; i < 60; ++i) {
+    const Bytes &stream = i % 2 ? secondStream : firstStream;
+    if (!tavril_load_state(stream.data(), static_cast<int>(stream.size()), true)) ++badLoads;
+  }
+  saver.join();
+  EXPECT_EQ(badSaves.load(), 0);
+  EXPECT_EQ(badLoads.load(), 0);
+  EXPECT_EQ(save(), second);
 }
 
 TEST_F(Snapshot, SuspendAndResumeRunOnAsIfNothingHappened) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Emulator/AudioSystem.h"
+#include "Emulator/BoardAudio.h"
 #include "Emulator/BrakkaVeyHooks.h"
 #include "Emulator/ResourcePaths.h"
 #include "Emulator/tavril/board/TitleHooks.h"
@@ -48,9 +49,18 @@ std::string runtimeGameFile(const char *fileName) {
   return out;
 }
 
+// The board's files come from the runtime's game folder and its sound goes
+// into the runtime's audio system.
+void wireBoard() {
+  tavril_set_game_file_path(runtimeGameFile);
+  tavril_set_audio_host(&boardAudioHost());
+}
+
 }  // namespace
 
-TavrilEmulator::TavrilEmulator() : hooks_(&brkvey_title_hooks) { tavril_set_game_file_path(runtimeGameFile); }
+TavrilEmulator::TavrilEmulator() : hooks_(&brkvey_title_hooks) { wireBoard(); }
+
+TavrilEmulator::TavrilEmulator(const TitleHooks *hooks) : hooks_(hooks) { wireBoard(); }
 
 void TavrilEmulator::pauseAudio() { audioSystem().pauseIfRunning(); }
 

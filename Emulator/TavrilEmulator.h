@@ -12,7 +12,7 @@ struct TitleHooks;
 class TavrilEmulator : public EmulatorBase {
  public:
   TavrilEmulator();
-  explicit TavrilEmulator(const TitleHooks *hooks) : hooks_(hooks) {}
+  explicit TavrilEmulator(const TitleHooks *hooks);
 
   static constexpr int kWidth = kTavrilWindowWidth;
   static constexpr int kHeight = kTavrilWindowHeight;

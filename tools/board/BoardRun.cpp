@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Emulator/AudioSystem.h"
+#include "Emulator/BoardAudio.h"
 #include "Emulator/EmulatorSettings.h"
 #include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
@@ -244,6 +245,7 @@ int run(const Options &options, std::ostream &log, std::ostream &errors) {
   };
 
   tavril_title_hooks = nullptr;
+  tavril_set_audio_host(&boardAudioHost());  // the sound is read back from the audio system's ring
   tavril_machine_init(o.set.c_str(), rate);
   if (!reportRegions(o.set, errors)) {
     errors << "tavril-run: the set \"" << o.set << "\" cannot run\n";

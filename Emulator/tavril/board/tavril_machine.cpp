@@ -1,7 +1,5 @@
 #include "Emulator/tavril/board/tavril_machine.h"
 
-#include "Emulator/AudioSystem.h"
-
 #include <cstdlib>
 #include <cstring>
 
@@ -69,11 +67,8 @@ void tavril_machine_init(const char *setName, int sampleRate) {
   if (!setName) std::exit(-1);
   // A machine configured before has a host stream: it pauses while the new
   // machine comes up and resumes with the first frame that gives audio.
-  AudioSystem<short> &audio = audioSystem();
-  if (tavril_config.soundEnabled && audio.streamOpen && !audio.paused) {
-    audio.pause();
-    audio.paused = true;
-  }
+  const TavrilAudioHost *host = tavril_audio_host();
+  if (tavril_config.soundEnabled && host) host->pauseIfRunning();
   tavril_free_machine();
   tavril_set_config(setName, sampleRate);
   std::memset(tavril_work_ram, 0, sizeof tavril_work_ram);
@@ -111,14 +106,7 @@ void tavril_run_frame(bool produceAudio, bool giveAudio) {
     return;
   }
   runLines();
-  if (produceAudio && tavril_config.soundEnabled) {
-    AudioSystem<short> &audio = audioSystem();
-    if (giveAudio && audio.streamOpen && audio.paused) {
-      audio.resume();
-      audio.paused = false;
-    }
-    tavril_audio_frame(giveAudio);
-  }
+  if (produceAudio && tavril_config.soundEnabled) tavril_audio_frame(giveAudio);
 }
 
 void tavril_run_frames(int n) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Emulator/AudioSystem.h"
+#include "Emulator/BoardAudio.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/tavril_audio.h"
 #include "Emulator/tavril/board/tavril_timers.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Emulator/tavril/board/tavril_audio.h"
+#include "Emulator/tavril/board/AudioHost.h"
 
 // The host the emulator adapter installs on the board.
 const TavrilAudioHost &boardAudioHost();

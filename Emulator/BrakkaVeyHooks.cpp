@@ -8,7 +8,7 @@
 #include "Emulator/LittleEndian.h"
 #include "Emulator/NetSession.h"
 #include "Emulator/tavril/board/Machine.h"
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 
 BrkveyHookState brkvey_hook_state = {};
 

@@ -17,7 +17,7 @@
 #include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 #include "Emulator/tavril/video/tavril_fix.h"
 #include "tools/board/BoardRun.h"
 #include "tools/board/Png.h"

@@ -20,7 +20,7 @@
 
 #include "Emulator/tavril/board/Rtc.h"
 #include "Emulator/tavril/board/Snapshot.h"
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 #include "platform/ggpo/Messages.h"
 #include "platform/ggpo/ggponet.h"
 

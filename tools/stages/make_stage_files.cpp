@@ -12,7 +12,7 @@
 #include "Emulator/BrakkaVeyHooks.h"
 #include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Snapshot.h"
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Emulator/tavril/board/Rtc.h"
 #include "Emulator/tavril/board/StateStream.h"
 #include "Emulator/tavril/z80/z80.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 
 // The 68000 images are host-order words: the 68000 byte at a is host byte a ^ 1.
 static_assert(std::endian::native == std::endian::little, "the word images assume a little-endian host");

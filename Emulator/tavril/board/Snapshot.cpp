@@ -11,10 +11,10 @@
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
 #include "Emulator/tavril/board/StateStream.h"
-#include "Emulator/tavril/board/tavril_machine.h"
-#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/board/FrameDriver.h"
+#include "Emulator/tavril/board/EventTimers.h"
 #include "Emulator/tavril/m68k/m68k.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
 #include "Emulator/tavril/z80/z80.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Emulator/tavril/board/TitleHooks.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "Emulator/tavril/video/tavril_colour_pairs.h"
 #include "Emulator/tavril/video/tavril_render_view.h"
 

@@ -2,7 +2,7 @@
 
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 
 static_assert(kTavrilBufferWidth == TAVRIL_RENDER_WIDTH && kTavrilBufferHeight == TAVRIL_RENDER_HEIGHT);
 

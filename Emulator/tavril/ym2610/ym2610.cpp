@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/board/EventTimers.h"
 #include "Emulator/tavril/ym2610/ym2610_chip.h"
 
 using namespace ym2610;

@@ -12,7 +12,7 @@
 
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/Snapshot.h"
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 #include "platform/ggpo/GGPOSession.h"
 
 namespace board_rollback {

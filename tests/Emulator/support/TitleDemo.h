@@ -26,8 +26,8 @@
 #include "Emulator/TavrilEmulator.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/Snapshot.h"
-#include "Emulator/tavril/board/tavril_machine.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/board/FrameDriver.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "tests/Emulator/support/TestCommands.h"
 
 namespace title_demo {

@@ -10,8 +10,8 @@
 
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
-#include "Emulator/tavril/board/tavril_machine.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/board/FrameDriver.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "Emulator/tavril/video/tavril_fix.h"
 #include "Emulator/tavril/video/tavril_sprites.h"
 

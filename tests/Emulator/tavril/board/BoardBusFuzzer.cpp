@@ -12,7 +12,7 @@
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "Emulator/tavril/z80/z80.h"
 
 // The other components, as far as the bus reaches them.

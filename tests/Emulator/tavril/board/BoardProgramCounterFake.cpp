@@ -1,5 +1,5 @@
 // The 68000's program counter, set by the tests.
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "tests/Emulator/tavril/board/BoardTestSupport.h"
 
 

@@ -1,5 +1,5 @@
 // The sprite renderer, recording the line ranges it is asked for.
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "tests/Emulator/tavril/board/BoardTestSupport.h"
 
 

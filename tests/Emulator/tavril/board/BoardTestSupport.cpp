@@ -13,7 +13,7 @@
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 
 const char *const kRegionNames[10] = {"bios_m68k", "bios_sfix", "zoom_table", "game_m68k", "game_z80",
                                       "game_sfix", "tiles",     "adpcm",      "spr_usage", "gfix_usage"};

@@ -13,7 +13,7 @@
 #include "Emulator/tavril/board/RomSet.h"
 #include "Emulator/tavril/board/Rtc.h"
 #include "Emulator/tavril/m68k/m68k.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "tests/Emulator/tavril/board/BoardTestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/board/EventTimers.h"
 
 // The timers call back into the sound chip; here a recorder stands in.
 namespace {

@@ -9,7 +9,7 @@
 #include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/RomSet.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "Emulator/tavril/video/tavril_fix.h"
 #include "Emulator/tavril/video/tavril_sprites.h"
 

@@ -8,7 +8,7 @@
 
 #include "Emulator/tavril/board/MemoryMap.h"
 #include "Emulator/tavril/board/RomSet.h"
-#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/board/EventTimers.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
 #include "Emulator/tavril/z80/z80.h"
 #include "tests/Emulator/tavril/ym2610/tone_power.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/board/EventTimers.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
 #include "ym2610_test_util.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Emulator/tavril/board/RomSet.h"
-#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/board/EventTimers.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

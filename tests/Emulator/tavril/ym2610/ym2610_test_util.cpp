@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/board/EventTimers.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
 
 void chip_start(int rate) {

@@ -12,7 +12,7 @@
 #include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/MemoryMap.h"
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 #include "Emulator/tavril/z80/z80.h"
 #include "tests/Emulator/tavril/board/driver/TestRomSet.h"
 

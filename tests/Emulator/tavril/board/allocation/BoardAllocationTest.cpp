@@ -15,7 +15,7 @@
 #include "Emulator/EmulatorSettings.h"
 #include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Snapshot.h"
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 #include "tests/Emulator/tavril/board/allocation/CountingAllocator.h"
 
 namespace {

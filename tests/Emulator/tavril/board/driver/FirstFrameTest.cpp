@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Emulator/tavril/board/Machine.h"
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 #include "TestRomSet.h"
 
 // The first frame call of a process starts the host audio stream and runs no

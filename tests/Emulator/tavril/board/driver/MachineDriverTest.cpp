@@ -6,9 +6,9 @@
 #include "Emulator/AudioSystem.h"
 #include "Emulator/tavril/board/TitleHooks.h"
 #include "Emulator/tavril/board/Machine.h"
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 #include "Emulator/tavril/m68k/m68k.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "TestRomSet.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Emulator/tavril/board/Snapshot.h"
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 
 namespace {
 

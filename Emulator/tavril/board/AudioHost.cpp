@@ -1,9 +1,9 @@
-#include "Emulator/tavril/board/tavril_audio.h"
+#include "Emulator/tavril/board/AudioHost.h"
 
 #include <atomic>
 
 #include "Emulator/tavril/board/Machine.h"
-#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/board/EventTimers.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/MemoryMap.h"

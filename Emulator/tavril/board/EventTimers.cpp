@@ -1,4 +1,4 @@
-#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/board/EventTimers.h"
 
 #include <cstring>
 

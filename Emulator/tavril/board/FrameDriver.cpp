@@ -1,4 +1,4 @@
-#include "Emulator/tavril/board/tavril_machine.h"
+#include "Emulator/tavril/board/FrameDriver.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +9,10 @@
 #include "Emulator/tavril/board/Snapshot.h"
 #include "Emulator/tavril/board/StateStream.h"
 #include "Emulator/tavril/board/Rtc.h"
-#include "Emulator/tavril/board/tavril_audio.h"
-#include "Emulator/tavril/board/tavril_timers.h"
+#include "Emulator/tavril/board/AudioHost.h"
+#include "Emulator/tavril/board/EventTimers.h"
 #include "Emulator/tavril/m68k/m68k.h"
-#include "Emulator/tavril/video/VideoController.h"
+#include "Emulator/tavril/video/tavril_video.h"
 #include "Emulator/tavril/video/tavril_fix.h"
 #include "Emulator/tavril/ym2610/ym2610.h"
 #include "Emulator/tavril/z80/z80.h"

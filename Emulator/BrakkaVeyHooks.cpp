@@ -5,9 +5,9 @@
 
 #include "Emulator/EmuEvent.h"
 #include "Emulator/GameManager.h"
-#include "Emulator/LittleEndian.h"
 #include "Emulator/NetSession.h"
 #include "Emulator/tavril/board/Machine.h"
+#include "Emulator/tavril/board/StateStream.h"
 #include "Emulator/tavril/board/FrameDriver.h"
 
 BrkveyHookState brkvey_hook_state = {};
@@ -100,36 +100,59 @@ void brkvey_set_ram_word(uint32_t address, uint16_t value) { tavril_work_ram[(ad
 
 // --- snapshot section --------------------------------------------------------
 
+namespace {
+
+// A flag stored as one byte, 1 or 0; any non-zero byte reads as set.
+void streamFlag(StateStream &st, bool &flag) {
+  uint8_t v = flag ? 1 : 0;
+  st.u8(v);
+  if (st.reading()) flag = v != 0;
+}
+
+// The ten-byte section of the board's snapshot.
+void streamSection(StateStream &st) {
+  BrkveyHookState &s = brkvey_hook_state;
+  for (auto &selection : s.selection) {
+    streamFlag(st, selection.active);
+    streamFlag(st, selection.chosen);
+    streamFlag(st, selection.confirmed);
+  }
+  st.u8(s.soundPhase);
+  st.u8(s.stagesCleared);
+  streamFlag(st, s.allStagesCleared);
+  st.reserved(1);
+}
+
+// What decides the game's events beside the section, kept with each
+// rollback snapshot.
+void streamRollbackState(StateStream &st) {
+  BrkveyHookState &s = brkvey_hook_state;
+  streamFlag(st, s.stageClearSeen);
+  streamFlag(st, s.markerSeen[0]);
+  streamFlag(st, s.markerSeen[1]);
+  st.u8(s.savedCounter[0]);
+  st.u8(s.savedCounter[1]);
+  int32_t score = s.lastReportedScore;
+  st.i32(score);
+  if (st.reading()) s.lastReportedScore = score;
+  streamFlag(st, s.twoPlayerStart);
+  streamFlag(st, s.howToPlay);
+}
+
+}  // namespace
+
 void brkvey_snapshot_write(uint8_t **cursor) {
   if (!cursor || !*cursor) return;
-  const BrkveyHookState &s = brkvey_hook_state;
-  uint8_t *p = *cursor;
-  for (int i = 0; i < 2; ++i) {
-    *p++ = s.selection[i].active;
-    *p++ = s.selection[i].chosen;
-    *p++ = s.selection[i].confirmed;
-  }
-  *p++ = s.soundPhase;
-  *p++ = s.stagesCleared;
-  *p++ = s.allStagesCleared;
-  *p++ = 0;
-  *cursor = p;
+  StateStream st = StateStream::writer(*cursor);
+  streamSection(st);
+  *cursor += st.offset();
 }
 
 void brkvey_snapshot_read(uint8_t **cursor) {
   if (!cursor || !*cursor) return;
-  BrkveyHookState &s = brkvey_hook_state;
-  const uint8_t *p = *cursor;
-  for (int i = 0; i < 2; ++i) {
-    s.selection[i].active = p[0] != 0;
-    s.selection[i].chosen = p[1] != 0;
-    s.selection[i].confirmed = p[2] != 0;
-    p += 3;
-  }
-  s.soundPhase = p[0];
-  s.stagesCleared = p[1];
-  s.allStagesCleared = p[2] != 0;
-  *cursor += kBrkveyTitleSectionBytes;
+  StateStream st = StateStream::reader(*cursor);
+  streamSection(st);
+  *cursor += st.offset();
 }
 
 bool brkvey_snapshot_check(const uint8_t *section) {
@@ -258,27 +281,13 @@ void brkvey_reset(int player, int kind) {
 // --- state kept beside the rollback's snapshots --------------------------------
 
 void brkvey_rollback_state_save(uint8_t *out) {
-  const BrkveyHookState &s = brkvey_hook_state;
-  out[0] = s.stageClearSeen;
-  out[1] = s.markerSeen[0];
-  out[2] = s.markerSeen[1];
-  out[3] = s.savedCounter[0];
-  out[4] = s.savedCounter[1];
-  writeLEInt32(out + 5, s.lastReportedScore);
-  out[9] = s.twoPlayerStart;
-  out[10] = s.howToPlay;
+  StateStream st = StateStream::writer(out);
+  streamRollbackState(st);
 }
 
 void brkvey_rollback_state_load(const uint8_t *in) {
-  BrkveyHookState &s = brkvey_hook_state;
-  s.stageClearSeen = in[0] != 0;
-  s.markerSeen[0] = in[1] != 0;
-  s.markerSeen[1] = in[2] != 0;
-  s.savedCounter[0] = in[3];
-  s.savedCounter[1] = in[4];
-  s.lastReportedScore = readLEInt32(in + 5);
-  s.twoPlayerStart = in[9] != 0;
-  s.howToPlay = in[10] != 0;
+  StateStream st = StateStream::reader(in);
+  streamRollbackState(st);
 }
 
 // --- stage start ------------------------------------------------------------------

@@ -191,9 +191,9 @@ void brkvey_set_game_flags(bool off) {
   BrkveyHookState &s = brkvey_hook_state;
   GameManager &gm = GameManager::getInstance();
   if (!off)
-    gm.playState = 3;
+    gm.playState = GameManager::kPlayStateCharacterSelect;
   else if (s.selection[0].active || s.selection[1].active)
-    gm.playState = 2;
+    gm.playState = GameManager::kPlayStatePlaying;
   for (auto &sel : s.selection) sel = {!off, off, off};
 }
 
@@ -211,7 +211,7 @@ uint8_t brkvey_sound_command(int32_t command) {
   }
   if (phase == kPhaseTitle) {
     if (command == 0x23) {
-      GameManager::getInstance().playState = 3;
+      GameManager::getInstance().playState = GameManager::kPlayStateCharacterSelect;
       for (auto &sel : s.selection) sel = {true, false, false};
     } else if (command == 0x22) {
       GameManager::getInstance().scheduleGameOver(441);
@@ -324,7 +324,7 @@ bool brkvey_start_stage(int stage, int character1, int character2, int difficult
   }
   s.twoPlayerStart = twoPlayers;
 
-  GameManager::getInstance().playState = 2;
+  GameManager::getInstance().playState = GameManager::kPlayStatePlaying;
   s.stagesCleared = static_cast<uint8_t>(stage);
 
   BrkveyStageServices &services = brkvey_stage_services();

@@ -287,9 +287,9 @@ bool GameManager::runFrame(bool render) {
   // One mode for the whole frame. A pause request stores paused before it
   // drops the mode, so a dropped mode seen here means the pause is on: the
   // frame is left to the next run.
-  const int mode = runMode.load();
-  if (mode != 2 && paused) return false;
-  if (mode == 2) {
+  const RunMode mode = runMode.load();
+  if (mode != kRunModeGame && paused) return false;
+  if (mode == kRunModeGame) {
     inputRecordSize = 10;
     netSession->idle();
     if (!(peerStarted && sessionRunning && netSession->matchReady)) return false;
@@ -372,7 +372,7 @@ int GameManager::scheduleBaseFrame(int sessionFrame) {
 // --- run states ------------------------------------------------------------
 
 void GameManager::boot(const char *name) {
-  playState = 1;
+  playState = kPlayStateMenus;
   setNameStorage_ = name ? name : "";
   setName = setNameStorage_.c_str();
   if (emulator) emulator->loadGame(setName, kEmulatorOutputSampleRate);
@@ -423,7 +423,7 @@ void GameManager::startStage(int stage, int character1, int character2, int diff
     CommandQueue::postAndWait(nullptr);
     while (inRunPhase_) std::this_thread::yield();  // it is leaving: at most the rest of one loop
   }
-  runMode = 2;
+  runMode = kRunModeGame;
   bool started = false;
   {
     // The stage start runs frames, whose hooks take the session lock inside
@@ -434,8 +434,8 @@ void GameManager::startStage(int stage, int character1, int character2, int diff
   if (!started) {
     // Refused (values out of range): the game stays stopped, and the in-game
     // scene, told to leave, goes back to the menus.
-    runMode = 0;
-    playState = 1;
+    runMode = kRunModeNoGame;
+    playState = kPlayStateMenus;
     EmulatorExitEvent::post();
     return;
   }
@@ -470,14 +470,14 @@ void GameManager::pause() {
 void GameManager::resume() {
   if (!paused || stopped) return;
   // The mode first, so that no frame runs in the old mode once paused clears.
-  if (runMode == 0) runMode = 2;
+  if (runMode == kRunModeNoGame) runMode = kRunModeGame;
   paused = false;
   NoopCmd::post();
 }
 
 void GameManager::stop(bool lockCallbacks) {
   if (stopped.exchange(true)) return;
-  playState = 1;
+  playState = kPlayStateMenus;
   waitFrames = 0;
   releaseInput();
   if (lockCallbacks) {
@@ -497,11 +497,11 @@ void GameManager::stop(bool lockCallbacks) {
 
 void GameManager::requestPause() {
   if (paused) return;
-  if (runMode != 2) return;
+  if (runMode != kRunModeGame) return;
   pause();
   EmulatorPausePeerCmd::post();
   EmulatorPauseEvent::post();
-  if (!isOnlineMatch()) runMode = 0;
+  if (!isOnlineMatch()) runMode = kRunModeNoGame;
 }
 
 namespace {

@@ -154,7 +154,13 @@ class GameManager {
 
   // --- members ---------------------------------------------------------
   std::atomic<int> inputRecordSize{10};
-  std::atomic<int> playState{1};  // 1 idle or menus, 2 playing, 3 character selection
+  // What the player is doing, as the title's hooks follow it (the picture's
+  // overlays skip states 0 and 5, which this title never sets).
+  enum PlayState : int { kPlayStateMenus = 1, kPlayStatePlaying = 2, kPlayStateCharacterSelect = 3 };
+  // Whether the emulator thread runs a game's frames.
+  enum RunMode : int { kRunModeNoGame = 0, kRunModeGame = 2 };
+
+  std::atomic<PlayState> playState{kPlayStateMenus};
   std::atomic<bool> anyKeyPressed{false};
   uint32_t frameInputs[2] = {0, 0};
   std::atomic<uint32_t> inputWords[2] = {0, 0};
@@ -165,7 +171,7 @@ class GameManager {
   std::map<int, std::pair<float, float>> touches;
   std::atomic<bool> paused{true};
   std::atomic<bool> stopped{true};
-  std::atomic<int> runMode{0};  // 0 no game, 2 game running
+  std::atomic<RunMode> runMode{kRunModeNoGame};
   std::atomic<int> frameCounter{0};
   std::map<int, ScheduledCallback> scheduledCallbacks;
 

@@ -131,7 +131,7 @@ void GameManager::dropCallbacksScheduledFrom(int sessionFrame) {
 void GameManager::gameOverCallback() {
   stop(false);  // callbacksLock is held by the frame step
   EmulatorGameOverEvent::post();
-  runMode = 0;
+  runMode = kRunModeNoGame;
 }
 
 void GameManager::advanceFrame() {

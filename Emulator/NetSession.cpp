@@ -332,7 +332,7 @@ void NetSession::sendControlMessage(ControlMessageType type, const int32_t *payl
 }
 
 void NetSession::receiveControlMessage(const uint8_t *message, int length) {
-  const bool gameStarted = GameManager::getInstance().runMode == 2;
+  const bool gameStarted = GameManager::getInstance().runMode == GameManager::kRunModeGame;
   if (!controlMessageAcceptable(message, length, localPlayer, gameStarted)) return;
   onControlMessage(message);
 }

@@ -219,7 +219,7 @@ TEST_F(TitleHooksTest, SoundCommandPhaseMachine) {
     brkvey_hook_state.soundPhase = c.phase;
     brkvey_hook_state.stagesCleared = c.stagesCleared;
     brkvey_hook_state.allStagesCleared = c.allCleared;
-    gm.playState = 1;
+    gm.playState = GameManager::kPlayStateMenus;
     {
       KS__ScopedLock lock(&gm.callbacksLock);
       gm.scheduledCallbacks.clear();
@@ -476,7 +476,7 @@ TEST_F(TitleHooksTest, GameFlagsOpenAndCloseTheSelection) {
   EXPECT_FALSE(brkvey_hook_state.selection[0].active);
   EXPECT_TRUE(brkvey_hook_state.selection[0].chosen);
   EXPECT_TRUE(brkvey_hook_state.selection[0].confirmed);
-  gm.playState = 1;
+  gm.playState = GameManager::kPlayStateMenus;
   brkvey_set_game_flags(true);  // nothing was active: play state stays
   EXPECT_EQ(gm.playState.load(), 1);
 }

@@ -131,17 +131,17 @@ TEST_F(PictureManagerGl, UniformsFollowAWindowChange) {
 
 TEST_F(PictureManagerGl, OverlaysLeaveBlendingOff) {
   GameManager &gm = GameManager::getInstance();
-  const int state = gm.playState.load();
+  const GameManager::PlayState state = gm.playState.load();
   glBlendFunc(GL_ONE, GL_ZERO);
   glEnable(GL_BLEND);
-  gm.playState = 0;
+  gm.playState = GameManager::PlayState(0);
   gm.drawOverlays();  // menus: nothing happens
   EXPECT_TRUE(glIsEnabled(GL_BLEND));
   GLint source = 0;
   glGetIntegerv(GL_BLEND_SRC_RGB, &source);
   EXPECT_EQ(source, GL_ONE);
 
-  gm.playState = 2;
+  gm.playState = GameManager::kPlayStatePlaying;
   gm.anyKeyPressed = false;
   gm.drawOverlays();
   EXPECT_FALSE(glIsEnabled(GL_BLEND));

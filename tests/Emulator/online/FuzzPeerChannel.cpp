@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   g_link = &link;
   g_peer = startPeer(link, guest ? 1 : 2);
   for (int i = 0; i < 40 && !sessionRunning; ++i) frame(s, i);
-  gm.runMode = (data[0] & 2) ? 2 : 0;
+  gm.runMode = (data[0] & 2) ? GameManager::kRunModeGame : GameManager::kRunModeNoGame;
   for (int i = 0; i < (data[0] >> 2); ++i) frame(s, i);
 
   size_t at = 1;
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   g_link = nullptr;
   s.endSession(false, false);
   s.startSinglePlayer();
-  gm.runMode = 0;
+  gm.runMode = GameManager::kRunModeNoGame;
   gm.waitFrames = 0;
   P2PChannel::getInstance().close();
   net().waiting.clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,9 +174,12 @@ struct FaultCase {
   void (*fault)();
 };
 
-void nullWrite() {
-  volatile int *p = nullptr;
-  *p = 1;
+// A store to a page that allows no access: a real fault, not undefined behaviour
+// a sanitizer would stop first.
+void faultingWrite() {
+  void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) _exit(3);
+  *static_cast<volatile int *>(page) = 1;
 }
 void raiseFpe() { raise(SIGFPE); }
 void callAbort() { abort(); }
@@ -186,7 +190,7 @@ void twoFaults() {
 
 TEST(CrashHandlerTest, AFaultLeavesOneReportAndEndsByItsSignal) {
   const FaultCase cases[] = {
-      {"segmentation fault", SIGSEGV, nullWrite},
+      {"segmentation fault", SIGSEGV, faultingWrite},
       {"arithmetic", SIGFPE, raiseFpe},
       {"abort", SIGABRT, callAbort},
       {"two in a row", SIGBUS, twoFaults},

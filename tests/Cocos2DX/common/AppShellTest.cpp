@@ -168,6 +168,30 @@ TEST(AppShellTest, AnEscapingExceptionEndsWithAFailure) {
   EXPECT_EQ(runGuarded(returnsSeven), 7);
 }
 
+int callsTerminate() { std::terminate(); }
+
+TEST(AppShellTest, TerminateSaysSoAndEndsThroughThePreviousHandler) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], STDERR_FILENO);
+    runGuarded(callsTerminate);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(text.rfind("Exception inattendue.\n", 0), 0u) << text;
+  EXPECT_TRUE(WIFSIGNALED(status));
+}
+
 struct FaultCase {
   const char *name;
   int signal;

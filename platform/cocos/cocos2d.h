@@ -24,3 +24,7 @@
 #include "platform/cocos/core/CCTouchDispatcher.h"
 #include "platform/cocos/core/CCUIThreadQueue.h"
 #include "platform/cocos/core/ccTypes.h"
+
+// support: files and settings
+#include "platform/cocos/support/CCFileUtils.h"
+#include "platform/cocos/support/CCUserDefault.h"

@@ -1,10 +1,32 @@
 #include "platform/cocos/visual/CCLabelTTF.h"
 
+#include <memory>
+
+#include "platform/cocos/support/CCFileUtils.h"
+#include "platform/cocos/visual/TextRasterizer.h"
+
 NS_CC_BEGIN
 
 namespace {
 float g_contentScale = 1.0f;
+
+// Font files are read through the shared file utilities (the resource archive first).
+void useFileUtilsForFonts() {
+  static const bool installed = [] {
+    visual::TextRasterizer::shared().setFontSource(
+        [](const std::string &name, std::vector<uint8_t> &bytes) {
+          unsigned long size = 0;
+          std::unique_ptr<unsigned char[]> data(
+              CCFileUtils::sharedFileUtils()->getFileData(name.c_str(), "rb", &size));
+          if (!data || size == 0) return false;
+          bytes.assign(data.get(), data.get() + size);
+          return true;
+        });
+    return true;
+  }();
+  (void)installed;
 }
+}  // namespace
 
 void CCLabelTTF::setContentScale(float scale) {
   if (scale > 0.0f) g_contentScale = scale;
@@ -106,6 +128,7 @@ void CCLabelTTF::setFontName(const char *fontName) {
 }
 
 bool CCLabelTTF::updateTexture() {
+  useFileUtilsForFonts();
   const float scale = g_contentScale;
   auto *texture = new CCTexture2D();
   const bool ok = !m_string.empty() &&

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "TestImages.h"
+#include "platform/cocos/visual/TextRasterizer.h"
 #include "VisualStage.h"
 
 USING_NS_CC;
@@ -171,4 +174,20 @@ TEST(Labels, MeasuredAtOnceInTheFallbackFaceAndBoldWhenAsked) {
   EXPECT_FLOAT_EQ(boxed->getContentSize().width, 30);
   EXPECT_GT(boxed->getContentSize().height, one.height * 1.5f);
   EXPECT_EQ(label->getTexture(), nullptr);  // an empty text has no picture
+}
+
+TEST(Labels, TtfNamesAreReadThroughTheFileUtilities) {
+  Stage stage;
+  const char *sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::ifstream in(sans, std::ios::binary);
+  if (!in) GTEST_SKIP() << "DejaVu Sans is not installed";
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string dir = visualtest::tempFolder();
+  const std::string font = dir + "Packaged.ttf";
+  visualtest::writeBytes(font, bytes);
+  CCLabelTTF *label = CCLabelTTF::create("Menu", font.c_str(), 20);
+  ASSERT_NE(label, nullptr);
+  EXPECT_GT(label->getContentSize().width, 10);
+  EXPECT_EQ(visual::TextRasterizer::shared().originOf(font), visual::FaceOrigin::File);
+  (void)std::system(("rm -rf '" + dir + "'").c_str());
 }

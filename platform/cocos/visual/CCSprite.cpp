@@ -105,12 +105,14 @@ void CCSprite::setTextureRect(const CCRect &rect) {
 
 void CCSprite::updateTexCoords() {
   if (!m_pobTexture) return;
+  // The rectangle is in points; the texture in pixels.
+  const float scale = CC_CONTENT_SCALE_FACTOR() > 0.0f ? CC_CONTENT_SCALE_FACTOR() : 1.0f;
   const float W = static_cast<float>(m_pobTexture->getPixelsWide());
   const float H = static_cast<float>(m_pobTexture->getPixelsHigh());
-  float left = m_obRect.origin.x / W;
-  float right = (m_obRect.origin.x + m_obRect.size.width) / W;
-  float top = m_obRect.origin.y / H;
-  float bottom = (m_obRect.origin.y + m_obRect.size.height) / H;
+  float left = m_obRect.origin.x * scale / W;
+  float right = (m_obRect.origin.x + m_obRect.size.width) * scale / W;
+  float top = m_obRect.origin.y * scale / H;
+  float bottom = (m_obRect.origin.y + m_obRect.size.height) * scale / H;
   if (m_bFlipX) std::swap(left, right);
   if (m_bFlipY) std::swap(top, bottom);
   m_sQuad.bl.texCoords = tex2(left, bottom);

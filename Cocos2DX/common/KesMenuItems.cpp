@@ -76,6 +76,14 @@ void replaceHiddenImage(CCNode *owner, CCNode *&slot, CCNode *image, bool takeIt
   if (image) image->setVisible(false);
 }
 
+// The end of every image item's set-up: the item takes its normal image's size, and its
+// colour and opacity reach its children.
+void finishImageItem(CCMenuItem *item, CCNode *normalImage) {
+  if (normalImage) item->setContentSize(normalImage->getContentSize());
+  item->setCascadeColorEnabled(true);
+  item->setCascadeOpacityEnabled(true);
+}
+
 }  // namespace
 
 // ---- KesCCMenuItemLabel
@@ -146,20 +154,20 @@ BKCCMenuItemLabel2 *BKCCMenuItemLabel2::create(CCNode *label, CCObject *target,
 
 void BKCCMenuItemLabel2::selected() {
   if (!isEnabled()) return;
-  setColor(m_selectedColor);
+  setColor(m_colours.selected);
   KesCCMenuItemLabel::selected();
 }
 
 void BKCCMenuItemLabel2::unselected() {
   m_bSelected = false;
   if (!isEnabled()) return;
-  setColor(m_normalColor);
+  setColor(m_colours.normal);
   KesCCMenuItemLabel::unselected();
 }
 
 void BKCCMenuItemLabel2::activate() {
   if (!isEnabled()) return;
-  setColor(m_activatedColor);
+  setColor(m_colours.activated);
   m_fOriginalScale = 1.0f;
   retain();  // the selector may take the item out of its menu
   CCMenuItemLabel::activate();
@@ -174,9 +182,7 @@ bool BKCCMenuItemLabelSprite2::initWithLabel(CCNode *label, CCNode *normalImage,
   setLabel(label);
   setNormalImage(normalImage);
   setSelectedImage(selectedImage);
-  if (m_normalImage) setContentSize(m_normalImage->getContentSize());
-  setCascadeColorEnabled(true);
-  setCascadeOpacityEnabled(true);
+  finishImageItem(this, m_normalImage);
   return true;
 }
 
@@ -240,9 +246,7 @@ bool BKCCMenuItemDoubleLabelSprite2::initWithLabels(CCNode *firstLabel, CCNode *
   setSecondLabel(secondLabel);
   setNormalImage(normalImage);
   setSelectedImage(selectedImage);
-  if (m_normalImage) setContentSize(m_normalImage->getContentSize());
-  setCascadeColorEnabled(true);
-  setCascadeOpacityEnabled(true);
+  finishImageItem(this, m_normalImage);
   return true;
 }
 
@@ -307,9 +311,7 @@ bool BKCCMenuItemArrayLabelSprite2::initWithImages(CCNode *normalImage, CCNode *
   setNormalImage(normalImage);
   setSelectedImage(selectedImage);
   setCheckedImage(checkedImage);
-  if (m_normalImage) setContentSize(m_normalImage->getContentSize());
-  setCascadeColorEnabled(true);
-  setCascadeOpacityEnabled(true);
+  finishImageItem(this, m_normalImage);
   return true;
 }
 

@@ -21,6 +21,21 @@ T *make(Args &&...args) {
   return nullptr;
 }
 
+// Pairs the actions up to a terminating null from the left: ((a, b), c)...; one action alone
+// is paired with an empty delay.
+template <class Pair>
+Pair *chain(CCFiniteTimeAction *first, va_list args) {
+  CCFiniteTimeAction *prev = first;
+  bool any = false;
+  while (CCFiniteTimeAction *next = va_arg(args, CCFiniteTimeAction *)) {
+    prev = Pair::createWithTwoActions(prev, next);
+    if (!prev) return nullptr;
+    any = true;
+  }
+  if (!any) return Pair::createWithTwoActions(first, CCDelayTime::create(0));
+  return static_cast<Pair *>(prev);
+}
+
 CCRGBAProtocol *rgbaOf(CCNode *target) { return dynamic_cast<CCRGBAProtocol *>(target); }
 
 GLubyte lerpByte(GLubyte from, GLubyte to, float t) {
@@ -224,15 +239,9 @@ CCSequence *CCSequence::create(CCFiniteTimeAction *action1, ...) {
   if (!action1) return nullptr;
   va_list args;
   va_start(args, action1);
-  CCFiniteTimeAction *prev = action1;
-  bool any = false;
-  while (CCFiniteTimeAction *next = va_arg(args, CCFiniteTimeAction *)) {
-    prev = createWithTwoActions(prev, next);
-    any = true;
-  }
+  CCSequence *result = chain<CCSequence>(action1, args);
   va_end(args);
-  if (!any) return createWithTwoActions(action1, CCDelayTime::create(0));
-  return static_cast<CCSequence *>(prev);
+  return result;
 }
 
 CCSequence *CCSequence::create(CCArray *actions) {
@@ -325,15 +334,9 @@ CCSpawn *CCSpawn::create(CCFiniteTimeAction *action1, ...) {
   if (!action1) return nullptr;
   va_list args;
   va_start(args, action1);
-  CCFiniteTimeAction *prev = action1;
-  bool any = false;
-  while (CCFiniteTimeAction *next = va_arg(args, CCFiniteTimeAction *)) {
-    prev = createWithTwoActions(prev, next);
-    any = true;
-  }
+  CCSpawn *result = chain<CCSpawn>(action1, args);
   va_end(args);
-  if (!any) return createWithTwoActions(action1, CCDelayTime::create(0));
-  return static_cast<CCSpawn *>(prev);
+  return result;
 }
 
 bool CCSpawn::initWithTwoActions(CCFiniteTimeAction *one, CCFiniteTimeAction *two) {

@@ -26,19 +26,8 @@
 #include "Cocos2DX/common/KesMenuItems.h"
 #include "Emulator/picture/DisplayRecords.h"
 #include "cocos2d.h"
+#include "tests/platform/cocos/visual/TestImages.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 USING_NS_CC;
 
@@ -107,7 +96,11 @@ void saveScreenshot(const Pixels &px) {
   const size_t row = static_cast<size_t>(px.w) * 4;
   for (int y = 0; y < px.h; ++y)
     std::copy_n(&px.rgba[static_cast<size_t>(px.h - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
-  stbi_write_png((g_out + "/screen.png").c_str(), px.w, px.h, 4, flipped.data(), static_cast<int>(row));
+  const std::vector<uint8_t> png = testimages::encodePng(px.w, px.h, 4, flipped);
+  if (FILE *f = std::fopen((g_out + "/screen.png").c_str(), "wb")) {
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+  }
 }
 
 class CheckScene : public CCScene {

@@ -1,22 +1,13 @@
 #include "Cocos2DX/common/KesMenuItems.h"
 
+#include "platform/cocos/visual/CCCreate.h"
+
 USING_NS_CC;
 
 namespace {
 
 constexpr float kZoomSeconds = 0.1f;
 constexpr float kZoomedScale = 1.2f;
-
-template <class T, class Init>
-T *make(Init init) {
-  T *item = new T();
-  if (init(item)) {
-    item->autorelease();
-    return item;
-  }
-  delete item;
-  return nullptr;
-}
 
 void paint(CCNode *node, const ccColor3B &colour) {
   if (auto *rgba = dynamic_cast<CCRGBAProtocol *>(node)) rgba->setColor(colour);
@@ -90,7 +81,7 @@ void finishImageItem(CCMenuItem *item, CCNode *normalImage) {
 
 KesCCMenuItemLabel *KesCCMenuItemLabel::create(CCNode *label, CCObject *target,
                                                SEL_MenuHandler selector) {
-  return make<KesCCMenuItemLabel>(
+  return ccCreate<KesCCMenuItemLabel>(
       [=](KesCCMenuItemLabel *i) { return i->initWithLabel(label, target, selector); });
 }
 
@@ -111,7 +102,7 @@ void KesCCMenuItemLabel::unselected() {
 // ---- BKMenuItemLabel
 
 BKMenuItemLabel *BKMenuItemLabel::create(CCNode *label, CCObject *target, SEL_MenuHandler selector) {
-  return make<BKMenuItemLabel>(
+  return ccCreate<BKMenuItemLabel>(
       [=](BKMenuItemLabel *i) { return i->initWithLabel(label, target, selector); });
 }
 
@@ -123,7 +114,7 @@ void BKMenuItemLabel::selected() {
 
 BKMenuItemLabelButton *BKMenuItemLabelButton::create(CCNode *label, CCObject *target,
                                                      SEL_MenuHandler selector) {
-  return make<BKMenuItemLabelButton>(
+  return ccCreate<BKMenuItemLabelButton>(
       [=](BKMenuItemLabelButton *i) { return i->initWithLabel(label, target, selector); });
 }
 
@@ -148,7 +139,7 @@ void BKMenuItemLabelButton::setEnabled(bool enabled) { BKMenuItemLabel::setEnabl
 
 BKCCMenuItemLabel2 *BKCCMenuItemLabel2::create(CCNode *label, CCObject *target,
                                                SEL_MenuHandler selector) {
-  return make<BKCCMenuItemLabel2>(
+  return ccCreate<BKCCMenuItemLabel2>(
       [=](BKCCMenuItemLabel2 *i) { return i->initWithLabel(label, target, selector); });
 }
 
@@ -233,7 +224,7 @@ void BKCCMenuItemLabelSprite2::activate() {
 BKCCMenuItemDoubleLabelSprite2 *BKCCMenuItemDoubleLabelSprite2::create(
     CCNode *firstLabel, CCNode *secondLabel, CCNode *normalImage, CCNode *selectedImage,
     CCObject *target, SEL_MenuHandler selector) {
-  return make<BKCCMenuItemDoubleLabelSprite2>([=](BKCCMenuItemDoubleLabelSprite2 *i) {
+  return ccCreate<BKCCMenuItemDoubleLabelSprite2>([=](BKCCMenuItemDoubleLabelSprite2 *i) {
     return i->initWithLabels(firstLabel, secondLabel, normalImage, selectedImage, target, selector);
   });
 }

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "platform/cocos/core/CCNode.h"
+#include "platform/cocos/visual/CCCreate.h"
 #include "platform/cocos/visual/CCNodeRGBA.h"
 
 NS_CC_BEGIN
@@ -226,13 +227,7 @@ CCSequence::~CCSequence() {
 }
 
 CCSequence *CCSequence::createWithTwoActions(CCFiniteTimeAction *one, CCFiniteTimeAction *two) {
-  auto *s = new CCSequence();
-  if (s->initWithTwoActions(one, two)) {
-    s->autorelease();
-    return s;
-  }
-  delete s;
-  return nullptr;
+  return ccCreate<CCSequence>([&](CCSequence *s) { return s->initWithTwoActions(one, two); });
 }
 
 CCSequence *CCSequence::create(CCFiniteTimeAction *action1, ...) {
@@ -321,13 +316,7 @@ CCSpawn::~CCSpawn() {
 }
 
 CCSpawn *CCSpawn::createWithTwoActions(CCFiniteTimeAction *one, CCFiniteTimeAction *two) {
-  auto *s = new CCSpawn();
-  if (s->initWithTwoActions(one, two)) {
-    s->autorelease();
-    return s;
-  }
-  delete s;
-  return nullptr;
+  return ccCreate<CCSpawn>([&](CCSpawn *s) { return s->initWithTwoActions(one, two); });
 }
 
 CCSpawn *CCSpawn::create(CCFiniteTimeAction *action1, ...) {
@@ -376,13 +365,7 @@ void CCSpawn::update(float time) {
 CCRepeat::~CCRepeat() { CC_SAFE_RELEASE(m_pInnerAction); }
 
 CCRepeat *CCRepeat::create(CCFiniteTimeAction *action, unsigned int times) {
-  auto *r = new CCRepeat();
-  if (r->initWithAction(action, times)) {
-    r->autorelease();
-    return r;
-  }
-  delete r;
-  return nullptr;
+  return ccCreate<CCRepeat>([&](CCRepeat *r) { return r->initWithAction(action, times); });
 }
 
 bool CCRepeat::initWithAction(CCFiniteTimeAction *action, unsigned int times) {
@@ -427,13 +410,7 @@ bool CCRepeat::isDone() { return m_uTotal == m_uTimes; }
 CCRepeatForever::~CCRepeatForever() { CC_SAFE_RELEASE(m_pInnerAction); }
 
 CCRepeatForever *CCRepeatForever::create(CCActionInterval *action) {
-  auto *r = new CCRepeatForever();
-  if (r->initWithAction(action)) {
-    r->autorelease();
-    return r;
-  }
-  delete r;
-  return nullptr;
+  return ccCreate<CCRepeatForever>([&](CCRepeatForever *r) { return r->initWithAction(action); });
 }
 
 bool CCRepeatForever::initWithAction(CCActionInterval *action) {

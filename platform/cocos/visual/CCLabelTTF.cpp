@@ -4,6 +4,7 @@
 
 #include "platform/cocos/core/CCDirector.h"
 #include "platform/cocos/support/CCFileUtils.h"
+#include "platform/cocos/visual/CCCreate.h"
 #include "platform/cocos/visual/TextRasterizer.h"
 
 NS_CC_BEGIN
@@ -31,13 +32,7 @@ CCLabelTTF::CCLabelTTF() = default;
 CCLabelTTF::~CCLabelTTF() = default;
 
 CCLabelTTF *CCLabelTTF::create() {
-  auto *l = new CCLabelTTF();
-  if (l->init()) {
-    l->autorelease();
-    return l;
-  }
-  delete l;
-  return nullptr;
+  return ccCreate<CCLabelTTF>([&](CCLabelTTF *l) { return l->init(); });
 }
 
 CCLabelTTF *CCLabelTTF::create(const char *string, const char *fontName, float fontSize) {
@@ -53,13 +48,7 @@ CCLabelTTF *CCLabelTTF::create(const char *string, const char *fontName, float f
 CCLabelTTF *CCLabelTTF::create(const char *string, const char *fontName, float fontSize,
                                const CCSize &dimensions, CCTextAlignment hAlignment,
                                CCVerticalTextAlignment vAlignment) {
-  auto *l = new CCLabelTTF();
-  if (l->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
-    l->autorelease();
-    return l;
-  }
-  delete l;
-  return nullptr;
+  return ccCreate<CCLabelTTF>([&](CCLabelTTF *l) { return l->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment); });
 }
 
 bool CCLabelTTF::init() { return initWithString("", "Helvetica", 12); }

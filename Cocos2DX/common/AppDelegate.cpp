@@ -12,7 +12,7 @@
 #include "Emulator/EmuEvent.h"
 #include "Emulator/ResourcePaths.h"
 #include "Emulator/picture/DisplayRecords.h"
-#include "Emulator/tavril/board/tavril_audio.h"
+#include "Emulator/tavril/board/AudioHost.h"
 
 USING_NS_CC;
 

@@ -240,3 +240,32 @@ TEST(InputAction, StemsAndValues) {
 }
 
 }  // namespace
+
+#include "Cocos2DX/common/ControlsMapping.h"
+
+namespace {
+
+TEST(MenuMapping, TheProgramsFixedMappingDrivesTheRules) {
+  auto keys = [](int i) { return ControlsMapping::getMenuMapping(i, ControlsMapping::kKeyboard); };
+  const struct {
+    int key, players;
+    MenuOp op;
+    int player;
+  } cases[] = {{38, 1, MenuOp::Up, 0},        {162, 1, MenuOp::Validate, 0}, {164, 1, MenuOp::Validate, 0},
+               {13, 1, MenuOp::Validate, -1}, {69, 2, MenuOp::Up, 1},        {86, 2, MenuOp::Validate, 1},
+               {83, 2, MenuOp::Left, 1},      {27, 2, MenuOp::None, -1}};
+  for (const auto &c : cases) {
+    const KeyResult r = keyToAction(c.key, 257, c.players, keys);
+    EXPECT_EQ(r.op, c.op) << c.key;
+    EXPECT_EQ(r.player, c.player) << c.key;
+  }
+  uint8_t buttons[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+  PadState pad;
+  pad.buttons = buttons;
+  pad.buttonCount = 8;
+  const int p1 = padButtons(pad, ControlsMapping::getMenuMapping(0, ControlsMapping::kPad));
+  EXPECT_EQ(actionsToOp(p1, 257), MenuOp::Start);
+  EXPECT_EQ(p1 & (kInputStart | kInputPause), kInputStart | kInputPause);
+}
+
+}  // namespace

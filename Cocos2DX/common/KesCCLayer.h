@@ -8,7 +8,7 @@
 #include "Cocos2DX/common/KeepAwake.h"
 #include "Cocos2DX/common/MenuInput.h"
 #include "Cocos2DX/common/SDLJoystickHandler.h"
-#include "Cocos2DX/common/KestroMouseDelegate.h"
+#include "Cocos2DX/common/DisplayModeManager.h"
 
 class KesCCMenu;
 

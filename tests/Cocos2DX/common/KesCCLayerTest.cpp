@@ -232,16 +232,10 @@ TEST_F(KesCCLayerTest, BaseActionsWithoutFocusOrMenuDoNothing) {
 
 TEST_F(KesCCLayerTest, FocusMapMovesAndActivatesMenuItems) {
   RecordingLayer *layer = show(RecordingLayer::create());
-  int activated = 0;
-  struct Target : CCObject {
-    int *count;
-    void hit(CCObject *) { ++*count; }
-  };
-  Target *target = new Target();
-  target->count = &activated;
-  target->autorelease();
-  CCMenuItem *a = CCMenuItem::create(target, menu_selector(Target::hit));
-  CCMenuItem *b = CCMenuItem::create(target, menu_selector(Target::hit));
+  kestest::ActivationCounter counter;
+  const int &activated = counter.count;
+  CCMenuItem *a = counter.item();
+  CCMenuItem *b = counter.item();
   layer->addChild(a);
   layer->addChild(b);
   layer->addFocusEntry(a, FocusEntry{nullptr, nullptr, nullptr, b}, false);
@@ -291,16 +285,10 @@ TEST_F(KesCCLayerTest, AnAttachedMenuStepsWithTheDirectionsAndConfirmsWithTheSel
   ASSERT_TRUE(layer->loadTapToStartBackground());
   EXPECT_GT(layer->backgroundContentWidth(), 0.0f);
   EXPECT_GT(layer->backgroundContentHeight(), 0.0f);
-  int activated = 0;
-  struct Target : CCObject {
-    int *count = nullptr;
-    void hit(CCObject *) { ++*count; }
-  };
-  Target *target = new Target();
-  target->count = &activated;
-  target->autorelease();
-  CCMenuItem *a = CCMenuItem::create(target, menu_selector(Target::hit));
-  CCMenuItem *b = CCMenuItem::create(target, menu_selector(Target::hit));
+  kestest::ActivationCounter counter;
+  const int &activated = counter.count;
+  CCMenuItem *a = counter.item();
+  CCMenuItem *b = counter.item();
   KesCCMenu *menu = KesCCMenu::create(false, a, b, nullptr);
   ASSERT_TRUE(layer->addChildToBackground(menu));
   EXPECT_EQ(layer->attachedMenu(), menu);

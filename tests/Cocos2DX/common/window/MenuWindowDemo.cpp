@@ -28,15 +28,7 @@ void soundAndSay(const char *path) {
 // The test screen, telling where its entries are once the window is sized.
 class WindowMenuScreen : public TestMenuScreen {
  public:
-  static WindowMenuScreen *create() {
-    auto *layer = new WindowMenuScreen();
-    if (layer->init()) {
-      layer->autorelease();
-      return layer;
-    }
-    delete layer;
-    return nullptr;
-  }
+  static WindowMenuScreen *create() { return createInitialised<WindowMenuScreen>(); }
   void onEnterTransitionDidFinish() override {
     TestMenuScreen::onEnterTransitionDidFinish();
     CCEGLViewProtocol *view = CCDirector::sharedDirector()->getOpenGLView();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/cocos/core/CCDirector.h"
 #include "platform/cocos/visual/CCImage.h"
 #include "platform/cocos/visual/ccGLStateCache.h"
 
@@ -33,6 +34,12 @@ void CCTexture2D::setMaxTextureSize(int size) {
 CCTexture2D::CCTexture2D() = default;
 
 CCTexture2D::~CCTexture2D() { ccGLDeleteTexture(m_uName); }
+
+CCSize CCTexture2D::getContentSize() const {
+  const float scale = CC_CONTENT_SCALE_FACTOR();
+  if (!(scale > 0.0f) || scale == 1.0f) return m_tContentSize;
+  return CCSize(m_tContentSize.width / scale, m_tContentSize.height / scale);
+}
 
 unsigned int CCTexture2D::bitsPerPixelForFormat() const {
   return static_cast<unsigned int>(visual::bytesPerPixel(layoutOf(m_ePixelFormat)) * 8);

@@ -9,6 +9,7 @@
 
 #include "Cocos2DX/common/KesCCMenu.h"
 #include "Cocos2DX/common/KesMenuItems.h"
+#include "Cocos2DX/common/SoundHelpers.h"
 #include "platform/cocos/core/CCHeadlessDirector.h"
 
 USING_NS_CC;
@@ -34,7 +35,19 @@ struct Taps : public CCObject {
 };
 
 std::vector<std::string> g_sounds;
-void recordSound(const char *path) { g_sounds.emplace_back(path); }
+
+// Records the menu sounds instead of playing them.
+class RecordingAudio : public MenuAudio {
+ public:
+  bool isDeviceOpen() override { return true; }
+  void playEffect(int, const char *path) override { g_sounds.emplace_back(path); }
+  void setChannelVolume(int) override {}
+  void setMusicVolume(int) override {}
+  void pauseMusic() override {}
+  void resumeMusic() override {}
+  void playMusic(const char *) override {}
+  void stopMusic() override {}
+};
 
 // "+3" or "-3": item 3 highlighted or unhighlighted.
 std::string mark(char sign, int tag) {
@@ -156,7 +169,8 @@ TEST(KesCCMenu, TouchesActivateOnlyVisibleEnabledItemsAndUnhighlightThePreviousO
 TEST(KesCCMenu, FirstTapDescribesSecondTapConfirms) {
   Taps taps;
   Stage stage;
-  KesCCMenu::setSoundPlayer(recordSound);
+  RecordingAudio audio;
+  setMenuAudio(&audio);
   NotingItem *a = NotingItem::make(&taps, 0, 100), *b = NotingItem::make(&taps, 1, 200),
              *plain = NotingItem::make(&taps, 2, 300);
   a->setUserData(strdup("about a"));
@@ -192,7 +206,8 @@ TEST(KesCCMenu, FirstTapDescribesSecondTapConfirms) {
     EXPECT_EQ(g_sounds, c.sounds) << c.x;
     EXPECT_EQ(menu->getState(), kCCMenuStateWaiting);
   }
-  KesCCMenu::setSoundPlayer(nullptr);
+  resetSoundHelpers();
+  setMenuAudio(nullptr);
 }
 
 TEST(MenuItems, LabelItemsZoomAndRecolour) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,15 +168,42 @@ TEST(AppShellTest, AnEscapingExceptionEndsWithAFailure) {
   EXPECT_EQ(runGuarded(returnsSeven), 7);
 }
 
+int callsTerminate() { std::terminate(); }
+
+TEST(AppShellTest, TerminateSaysSoAndEndsThroughThePreviousHandler) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], STDERR_FILENO);
+    runGuarded(callsTerminate);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(text.rfind("Exception inattendue.\n", 0), 0u) << text;
+  EXPECT_TRUE(WIFSIGNALED(status));
+}
+
 struct FaultCase {
   const char *name;
   int signal;
   void (*fault)();
 };
 
-void nullWrite() {
-  volatile int *p = nullptr;
-  *p = 1;
+// A store to a page that allows no access: a real fault, not undefined behaviour
+// a sanitizer would stop first.
+void faultingWrite() {
+  void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) _exit(3);
+  *static_cast<volatile int *>(page) = 1;
 }
 void raiseFpe() { raise(SIGFPE); }
 void callAbort() { abort(); }
@@ -186,7 +214,7 @@ void twoFaults() {
 
 TEST(CrashHandlerTest, AFaultLeavesOneReportAndEndsByItsSignal) {
   const FaultCase cases[] = {
-      {"segmentation fault", SIGSEGV, nullWrite},
+      {"segmentation fault", SIGSEGV, faultingWrite},
       {"arithmetic", SIGFPE, raiseFpe},
       {"abort", SIGABRT, callAbort},
       {"two in a row", SIGBUS, twoFaults},

@@ -440,10 +440,6 @@ void CCRepeatForever::step(float dt) {
   }
 }
 
-NS_CC_END
-
-NS_CC_BEGIN
-
 CCActionEase::~CCActionEase() { CC_SAFE_RELEASE(m_pInner); }
 
 bool CCActionEase::initWithAction(CCActionInterval *action) {
@@ -464,27 +460,19 @@ void CCActionEase::stop() {
 }
 
 CCEaseOut *CCEaseOut::create(CCActionInterval *action, float rate) {
-  auto *e = new CCEaseOut();
-  if (e->initWithAction(action)) {
+  return ccCreate<CCEaseOut>([&](CCEaseOut *e) {
     e->m_fRate = rate;
-    e->autorelease();
-    return e;
-  }
-  delete e;
-  return nullptr;
+    return e->initWithAction(action);
+  });
 }
 
 void CCEaseOut::update(float time) { m_pInner->update(std::pow(time, 1.0f / m_fRate)); }
 
 CCEaseIn *CCEaseIn::create(CCActionInterval *action, float rate) {
-  auto *e = new CCEaseIn();
-  if (e->initWithAction(action)) {
+  return ccCreate<CCEaseIn>([&](CCEaseIn *e) {
     e->m_fRate = rate;
-    e->autorelease();
-    return e;
-  }
-  delete e;
-  return nullptr;
+    return e->initWithAction(action);
+  });
 }
 
 void CCEaseIn::update(float time) { m_pInner->update(std::pow(time, m_fRate)); }

@@ -447,3 +447,73 @@ TEST(MenuItems, ImageSettersReplaceHideAndSize) {
   EXPECT_EQ(l1->getParent(), nullptr);
   EXPECT_EQ(item->getLabel(), l2);
 }
+
+namespace {
+
+// A selector that takes every item out of its menu, as screens do when they leave.
+struct Leaver : public CCObject {
+  CCMenu *menu = nullptr;
+  int calls = 0;
+  void onItem(CCObject *) {
+    ++calls;
+    menu->removeAllChildrenWithCleanup(true);
+  }
+};
+
+}  // namespace
+
+TEST(MenuItems, ASelectorThatEmptiesTheMenuLeavesTheActivatedItemIntact) {
+  struct Case {
+    const char *what;
+    std::function<CCMenuItem *(Leaver *)> make;
+  } cases[] = {
+      {"label item",
+       [](Leaver *l) -> CCMenuItem * {
+         return BKCCMenuItemLabel2::create(CCLabelTTF::create("Go", "Thonburi", 20), l, menu_selector(Leaver::onItem));
+       }},
+      {"image item",
+       [](Leaver *l) -> CCMenuItem * {
+         auto *i = new BKCCMenuItemLabelSprite2();
+         i->initWithLabel(CCLabelTTF::create("Go", "Thonburi", 20), image(), image(), l, menu_selector(Leaver::onItem));
+         i->autorelease();
+         return i;
+       }},
+      {"double label item",
+       [](Leaver *l) -> CCMenuItem * {
+         return BKCCMenuItemDoubleLabelSprite2::create(CCLabelTTF::create("A", "Thonburi", 20),
+                                                       CCLabelTTF::create("B", "Thonburi", 20), image(), image(), l,
+                                                       menu_selector(Leaver::onItem));
+       }},
+      {"checkable row",
+       [](Leaver *l) -> CCMenuItem * {
+         auto *i = new BKCCMenuItemArrayLabelSprite2();
+         i->initWithImages(image(), image(), image(), l, menu_selector(Leaver::onItem));
+         i->setLabel(CCLabelTTF::create("Row", "Thonburi", 20));
+         i->autorelease();
+         return i;
+       }},
+  };
+  RecordingAudio audio;
+  setMenuAudio(&audio);
+  for (const auto &c : cases) {
+    for (bool described : {false, true}) {
+      Leaver leaver;
+      Stage stage;
+      CCMenuItem *item = c.make(&leaver);
+      item->setPosition(CCPoint(100, 100));
+      KesCCMenu *menu = KesCCMenu::create(false, item, nullptr);
+      menu->setPosition(CCPoint(0, 0));
+      leaver.menu = menu;
+      CCLabelTTF *line = CCLabelTTF::create("", "Thonburi", 16);
+      if (described) menu->setDescriptionLabel(line);  // no description: the tap confirms at once
+      stage.scene->addChild(menu);
+      stage.headless.step(kStep);
+      tap(stage, 100, 100);
+      EXPECT_EQ(leaver.calls, 1) << c.what;
+      EXPECT_EQ(menu->getChildrenCount(), 0u) << c.what;
+      stage.headless.step(kStep);
+    }
+  }
+  resetSoundHelpers();
+  setMenuAudio(nullptr);
+}

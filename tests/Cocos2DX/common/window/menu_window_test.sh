@@ -1,12 +1,13 @@
 #!/bin/bash
 # The test menu screen in the real window, driven with xdotool and checked by
 # the screen's log and by read-back pixels. Run inside xvfb-run:
-#   menu_window_test.sh DEMO PIXELS_PY OUTPUT_FOLDER
+#   menu_window_test.sh DEMO XWD_TOOL ORANGE_COUNT OUTPUT_FOLDER
 set -euo pipefail
 
 demo=$1
-pixels=$2
-output=$3
+xwd_tool=$2
+orange_count=$3
+output=$4
 mkdir -p "$output"
 
 work=$(mktemp -d)
@@ -70,7 +71,7 @@ orange_at() {
   local x y
   x=$(entry_x "$1")
   y=$(entry_y "$1")
-  python3 "$pixels" count "$work/shot.xwd" $((x - 60)) $((y - 30)) $((x + 60)) $((y + 30)) dc8200 12
+  python3 "$orange_count" "$xwd_tool" "$work/shot.xwd" $((x - 60)) $((y - 30)) $((x + 60)) $((y + 30))
 }
 highlighted() { shot && [ "$(orange_at "$1")" -gt 30 ]; }
 plain() { [ "$(orange_at "$1")" -lt 5 ]; }
@@ -80,7 +81,7 @@ plain() { [ "$(orange_at "$1")" -lt 5 ]; }
 [ "$(grep -c '^sound' "$log" || true)" -eq 0 ] || fail "a sound played at start"
 wait_for "entry 0 drawn highlighted" highlighted 0
 plain 1 || fail "entry 1 is highlighted at start"
-python3 "$pixels" png "$work/shot.xwd" "$output/kes_menu_start.png"
+python3 "$xwd_tool" png "$work/shot.xwd" "$output/kes_menu_start.png"
 
 # 2. An arrow moves the highlight on release, with the pre-select sound.
 m=$(mark)
@@ -92,7 +93,7 @@ wait_line "highlight 1 cursor 0 sound 1" 1
 wait_line "sound resources/sounds/brkvey_preselect.wav" 1
 wait_for "entry 1 drawn highlighted" highlighted 1
 plain 0 || fail "entry 0 still drawn highlighted"
-python3 "$pixels" png "$work/shot.xwd" "$output/kes_menu_moved.png"
+python3 "$xwd_tool" png "$work/shot.xwd" "$output/kes_menu_moved.png"
 
 # 3. A held arrow key moves once.
 m=$(mark)
@@ -125,7 +126,7 @@ wait_line "highlight 5 cursor 0 sound 1" 1
 wait_for "entry 5 drawn highlighted" highlighted 5
 xdotool click 1
 wait_line "activate 5" 1
-python3 "$pixels" png "$work/shot.xwd" "$output/kes_menu_hover.png"
+python3 "$xwd_tool" png "$work/shot.xwd" "$output/kes_menu_hover.png"
 
 # SDL turns a terminate signal into a quit event that only SDL's own loop
 # reads, so the demo is ended for good.

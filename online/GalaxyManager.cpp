@@ -109,11 +109,6 @@ void GalaxyManager::setPartySceneLauncher(std::function<void()> launcher) {
 }
 void GalaxyManager::setCleanDisconnect(std::function<void()> disconnect) { cleanDisconnect_ = std::move(disconnect); }
 
-std::recursive_mutex &GalaxyManager::processingLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
-
 IGalaxy *GalaxyManager::instance() { return backend_.get ? backend_.get() : nullptr; }
 
 void GalaxyManager::readLastError() {
@@ -168,7 +163,7 @@ bool GalaxyManager::initialize() {
 void GalaxyManager::shutdown() {
   if (!initialised.load()) return;
   initialised.store(false);
-  std::lock_guard<std::recursive_mutex> lock(processingLock());
+  std::lock_guard<std::recursive_mutex> lock(onlineProcessingLock());
   IGalaxy *g = instance();
   if (g) {
     Registration regs[kListenerCount];
@@ -254,7 +249,7 @@ void GalaxyManager::leaveLobby(const GalaxyID &lobby) {
 
 void GalaxyManager::processOnce() {
   if (!initialised.load()) return;
-  std::lock_guard<std::recursive_mutex> lock(processingLock());
+  std::lock_guard<std::recursive_mutex> lock(onlineProcessingLock());
   if (IGalaxy *g = instance()) {
     g->ProcessData();
     readLastError();

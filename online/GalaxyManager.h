@@ -102,10 +102,6 @@ class GalaxyManager final : public galaxy::api::IAuthListener,
   // Run by a game-join request before leaving (closes a running match).
   void setCleanDisconnect(std::function<void()> disconnect);
 
-  // The process-wide lock around every call of the service's processing;
-  // recursive, since a callback may run a nested leave-and-wait.
-  static std::recursive_mutex &processingLock();
-
   // OnlineService, for the emulator thread.
   void pumpFromEmulatorThread() override;
   void leaveCurrentLobby() override;

@@ -1,4 +1,4 @@
-#include "game/PictureRect.h"
+#include "game/PictureArea.h"
 
 int nextPowerOfTwo(int value) {
   int p = 1;
@@ -6,7 +6,7 @@ int nextPowerOfTwo(int value) {
   return p;
 }
 
-PictureRect computePictureRect(int aspectMode, const PictureGeometry &g, bool &fullFrame) {
+PictureArea computePictureRect(int aspectMode, const PictureGeometry &g, bool &fullFrame) {
   const int W = g.windowWidth;
   const int H = g.windowHeight;
   const int w = g.pictureWidth > 0 ? g.pictureWidth : 1;
@@ -20,7 +20,7 @@ PictureRect computePictureRect(int aspectMode, const PictureGeometry &g, bool &f
     fw = static_cast<float>(W);
     fh = static_cast<float>(W) * static_cast<float>(h) / static_cast<float>(w);
   }
-  PictureRect r{(static_cast<float>(W) - fw) * 0.5f, (static_cast<float>(H) - fh) * 0.5f, fw, fh};
+  PictureArea r{(static_cast<float>(W) - fw) * 0.5f, (static_cast<float>(H) - fh) * 0.5f, fw, fh};
 
   switch (aspectMode) {
     case 1: {
@@ -69,7 +69,7 @@ bool drawsBackground(int aspectMode) { return aspectMode == 1 || aspectMode == 3
 
 bool drawsFrame(int aspectMode, bool fullFrame) { return drawsBackground(aspectMode) && !fullFrame; }
 
-PictureRect pictureDrawRect(const PictureRect &rect, int aspectMode, bool fullFrame) {
+PictureArea pictureDrawRect(const PictureArea &rect, int aspectMode, bool fullFrame) {
   if (!drawsFrame(aspectMode, fullFrame)) return rect;
   return {rect.x + 12.0f, rect.y + 12.0f, rect.width - 24.0f, rect.height - 24.0f};
 }

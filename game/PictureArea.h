@@ -3,12 +3,12 @@
 // Where the emulated picture goes in the window, by aspect mode, and the
 // power-of-two texture that holds it.
 
-struct PictureRect {
+struct PictureArea {
   float x = 0.0f;
   float y = 0.0f;
   float width = 0.0f;
   float height = 0.0f;
-  friend bool operator==(const PictureRect &, const PictureRect &) = default;
+  friend bool operator==(const PictureArea &, const PictureArea &) = default;
 };
 
 struct PictureGeometry {
@@ -31,7 +31,7 @@ int nextPowerOfTwo(int value);
 // any other mode: the proportional fit to the window's height (or width on a
 // portrait desktop). fullFrame is written in mode 1 only: true when the
 // picture starts at the window's corner, so no frame is drawn.
-PictureRect computePictureRect(int aspectMode, const PictureGeometry &g, bool &fullFrame);
+PictureArea computePictureRect(int aspectMode, const PictureGeometry &g, bool &fullFrame);
 
 // Modes 1, 3 and 4 draw the background, and the frame unless fullFrame.
 bool drawsBackground(int aspectMode);
@@ -39,4 +39,4 @@ bool drawsFrame(int aspectMode, bool fullFrame);
 
 // Where the picture itself is drawn: inset by the frame's 12 pixels when the
 // frame is drawn.
-PictureRect pictureDrawRect(const PictureRect &rect, int aspectMode, bool fullFrame);
+PictureArea pictureDrawRect(const PictureArea &rect, int aspectMode, bool fullFrame);

@@ -1,4 +1,4 @@
-#include "game/PictureRect.h"
+#include "game/PictureArea.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ struct RectCase {
   int W, H;
   bool portraitDesktop;
   bool landscapeLayout;
-  PictureRect expected;
+  PictureArea expected;
   bool expectedFullFrame;  // checked in mode 1 only
 };
 
@@ -23,7 +23,7 @@ PictureGeometry geometry(const RectCase &c) {
   return g;
 }
 
-TEST(PictureRect, EveryAspectModeOnLandscapeAndPortraitWindows) {
+TEST(PictureArea, EveryAspectModeOnLandscapeAndPortraitWindows) {
   const float fit720 = 720.0f * 304.0f / 224.0f;     // 977.14: proportional width at 720 high
   const float fit768 = 768.0f * 304.0f / 224.0f;     // 1042.29
   const float portraitH = 768.0f * 224.0f / 304.0f;  // 565.89: proportional height at 768 wide
@@ -55,7 +55,7 @@ TEST(PictureRect, EveryAspectModeOnLandscapeAndPortraitWindows) {
   for (const RectCase &c : cases) {
     SCOPED_TRACE(c.name);
     bool fullFrame = !c.expectedFullFrame;  // mode 1 must overwrite it
-    const PictureRect r = computePictureRect(c.mode, geometry(c), fullFrame);
+    const PictureArea r = computePictureRect(c.mode, geometry(c), fullFrame);
     EXPECT_NEAR(r.x, c.expected.x, 0.01f);
     EXPECT_NEAR(r.y, c.expected.y, 0.01f);
     EXPECT_NEAR(r.width, c.expected.width, 0.01f);
@@ -66,7 +66,7 @@ TEST(PictureRect, EveryAspectModeOnLandscapeAndPortraitWindows) {
   }
 }
 
-TEST(PictureRect, FullFrameIsLeftAloneOutsideModeOne) {
+TEST(PictureArea, FullFrameIsLeftAloneOutsideModeOne) {
   for (int mode : {0, 2, 3, 4, 5}) {
     for (bool before : {false, true}) {
       PictureGeometry g;
@@ -79,8 +79,8 @@ TEST(PictureRect, FullFrameIsLeftAloneOutsideModeOne) {
   }
 }
 
-TEST(PictureRect, PictureIsInsetByTheFrameOnlyWhenTheFrameIsDrawn) {
-  const PictureRect r{10, 20, 300, 200};
+TEST(PictureArea, PictureIsInsetByTheFrameOnlyWhenTheFrameIsDrawn) {
+  const PictureArea r{10, 20, 300, 200};
   struct Case {
     int mode;
     bool fullFrame;
@@ -91,13 +91,13 @@ TEST(PictureRect, PictureIsInsetByTheFrameOnlyWhenTheFrameIsDrawn) {
     SCOPED_TRACE(c.mode);
     EXPECT_EQ(drawsBackground(c.mode), c.background);
     EXPECT_EQ(drawsFrame(c.mode, c.fullFrame), c.frame);
-    const PictureRect d = pictureDrawRect(r, c.mode, c.fullFrame);
-    const PictureRect expected = c.frame ? PictureRect{22, 32, 276, 176} : r;
+    const PictureArea d = pictureDrawRect(r, c.mode, c.fullFrame);
+    const PictureArea expected = c.frame ? PictureArea{22, 32, 276, 176} : r;
     EXPECT_EQ(d, expected);
   }
 }
 
-TEST(PictureRect, TextureSizeIsTheNextPowerOfTwo) {
+TEST(PictureArea, TextureSizeIsTheNextPowerOfTwo) {
   const struct {
     int in, out;
   } cases[] = {{304, 512}, {224, 256}, {256, 256}, {257, 512}, {1, 1}, {0, 1}, {-5, 1}, {2, 2}, {3, 4}, {1025, 2048}};

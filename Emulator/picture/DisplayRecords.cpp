@@ -11,3 +11,11 @@ PlatformProfile &PlatformProfile::getInstance() {
   static PlatformProfile profile;
   return profile;
 }
+
+void PlatformProfile::setBuildValues() {
+  landscapeWindow = 1;
+  productId = kProductId;
+  secondValue = 2;
+  gameId = kGameId;
+  landscapeLayout = 1;
+}

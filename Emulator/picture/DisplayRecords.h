@@ -26,5 +26,12 @@ struct PlatformProfile {
   int32_t landscapeLayout = 1;
   int32_t landscapeWindow = 1;  // the window is wider than tall
 
+  // The values of this build, the only ones supported.
+  static constexpr int32_t kProductId = 7;
+  static constexpr int32_t kGameId = 8;
+
+  // Start-up's build values: 7, 2, 8, 1, 1 and a landscape window.
+  void setBuildValues();
+
   static PlatformProfile &getInstance();
 };

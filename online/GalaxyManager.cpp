@@ -1,5 +1,6 @@
 #include "online/GalaxyManager.h"
 
+#include "Cocos2DX/common/FrontEndSeams.h"
 #include "Emulator/EmulatorCommands.h"
 
 #include <chrono>
@@ -157,6 +158,8 @@ bool GalaxyManager::initialize() {
   g->GetUser()->SignIn();
   readLastError();
   installOnlineService(this);
+  if (this == &getInstance())
+    seams::submitLeaderboardScore = [](int index, int score) { getInstance().submitLeaderboardScore(index, score); };
   return true;
 }
 

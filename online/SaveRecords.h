@@ -27,7 +27,7 @@ class SaveRecords {
   virtual bool writeProgress(const ProgressSlots &slots) = 0;
 };
 
-// The process-wide store the screens use. Until one is installed, reads give
-// zeroes and writes are lost.
+// The process-wide store the screens use: the save files in the writable
+// folder unless another store is installed (tests).
 SaveRecords &saveRecords();
-void installSaveRecords(SaveRecords *records);  // null restores the empty store
+void installSaveRecords(SaveRecords *records);  // null restores the files

@@ -1,5 +1,9 @@
 #include "game/GameInput.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace game_input {
 
 const uint32_t kKeyboardLookupOrder[14] = {kUp, kDown, kLeft, kRight, kA, kB, kC, kD,
@@ -88,6 +92,58 @@ bool deviceCountDropped(int &known, int count) {
     return true;
   }
   return false;
+}
+
+namespace {
+
+bool blockIsKeyboard(const std::string &handlers, unsigned long events) {
+  const bool kbd = handlers.find(" kbd") != std::string::npos || handlers.find("=kbd") != std::string::npos;
+  return kbd && (events & 0x100000ul) != 0;  // key repeat: a typing keyboard, not a power button
+}
+
+}  // namespace
+
+InputDeviceCounts countInputDevices(const char *listing) {
+  InputDeviceCounts c;
+  if (!listing) return c;
+  bool inBlock = false;
+  std::string handlers;
+  unsigned long events = 0;
+  auto endBlock = [&] {
+    if (!inBlock) return;
+    ++c.devices;
+    if (blockIsKeyboard(handlers, events)) ++c.keyboards;
+    inBlock = false;
+    handlers.clear();
+    events = 0;
+  };
+  const char *p = listing;
+  while (*p) {
+    const char *end = std::strchr(p, '\n');
+    const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    if (n == 0) {
+      endBlock();
+    } else {
+      inBlock = true;
+      if (n > 12 && std::strncmp(p, "H: Handlers=", 12) == 0) handlers.assign(p + 11, n - 11);
+      if (n > 6 && std::strncmp(p, "B: EV=", 6) == 0) events = std::strtoul(std::string(p + 6, n - 6).c_str(), nullptr, 16);
+    }
+    if (!end) break;
+    p = end + 1;
+  }
+  endBlock();
+  return c;
+}
+
+InputDeviceCounts currentInputDevices() {
+  std::FILE *f = std::fopen("/proc/bus/input/devices", "r");
+  if (!f) return {};
+  std::string text;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20)) text.append(buffer, got);
+  std::fclose(f);
+  return countInputDevices(text.c_str());
 }
 
 }  // namespace game_input

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 // Turning keyboard keys and pad states into the emulator's per-player input
 // words. Everything here is pure: the game layer feeds it the mappings and
@@ -99,5 +100,47 @@ class DeviceCheckCadence {
 // Remembers a device count; true when the new count is lower than the one
 // remembered (the players on that device lose their input).
 bool deviceCountDropped(int &known, int count);
+
+// The input devices of the machine as the device check sees them.
+struct InputDeviceCounts {
+  int devices = 0;    // every input device
+  int keyboards = 0;  // those that are keyboards (key handler with key repeat)
+};
+// Counts the devices of a /proc/bus/input/devices listing.
+InputDeviceCounts countInputDevices(const char *listing);
+// The same for this machine (zeroes when the listing cannot be read).
+InputDeviceCounts currentInputDevices();
+
+// Which players' input the device check drops: a pad was unplugged (players
+// whose current controller is the pad) or a keyboard (those on the keyboard).
+struct DeviceLoss {
+  bool pad = false;
+  bool keyboard = false;
+};
+
+// The device check of the game layer's visit, once every 121 calls.
+class DeviceWatch {
+ public:
+  explicit DeviceWatch(int joystickCount) : knownJoysticks_(joystickCount) {}
+  // joystickCount: the handler's count now; devices: read only on check visits.
+  template <typename ReadDevices>
+  DeviceLoss visit(int joystickCount, ReadDevices readDevices) {
+    DeviceLoss loss;
+    if (!cadence_.tick()) return loss;
+    loss.pad = deviceCountDropped(knownJoysticks_, joystickCount);
+    const InputDeviceCounts counts = readDevices();
+    if (counts.devices != knownDevices_) {
+      knownDevices_ = counts.devices;
+      loss.keyboard = deviceCountDropped(knownKeyboards_, counts.keyboards);
+    }
+    return loss;
+  }
+
+ private:
+  DeviceCheckCadence cadence_;
+  int knownJoysticks_;
+  int knownKeyboards_ = 0;
+  int knownDevices_ = 0;
+};
 
 }  // namespace game_input

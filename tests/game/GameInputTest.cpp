@@ -189,3 +189,45 @@ TEST(DeviceCheck, OnlyAFallingCountDropsInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeviceCheck, KeyboardsAndDevicesOfTheListing) {
+  const char *listing =
+      "I: Bus=0019 Vendor=0000 Product=0001 Version=0000\n"
+      "N: Name=\"Power Button\"\n"
+      "H: Handlers=kbd event0 \n"
+      "B: EV=3\n"
+      "\n"
+      "I: Bus=0011 Vendor=0001 Product=0001 Version=ab41\n"
+      "N: Name=\"AT Translated Set 2 keyboard\"\n"
+      "H: Handlers=sysrq kbd event1 leds \n"
+      "B: EV=120013\n"
+      "\n"
+      "I: Bus=0003 Vendor=046d Product=c52b Version=0111\n"
+      "N: Name=\"USB Mouse\"\n"
+      "H: Handlers=mouse0 event2 \n"
+      "B: EV=17\n";
+  const InputDeviceCounts c = countInputDevices(listing);
+  EXPECT_EQ(c.devices, 3);
+  EXPECT_EQ(c.keyboards, 1);
+  EXPECT_EQ(countInputDevices("").devices, 0);
+  EXPECT_EQ(countInputDevices(nullptr).devices, 0);
+}
+
+TEST(DeviceCheck, UnpluggingClearsOnlyOnACheckVisit) {
+  DeviceWatch watch(2);
+  InputDeviceCounts devices{5, 2};
+  int firstPadLoss = -1, firstKeyboardLoss = -1;
+  for (int call = 1; call <= 300; ++call) {
+    const int joysticks = call > 10 ? 1 : 2;  // a pad goes at call 10
+    if (call > 130) devices = {4, 1};         // a keyboard goes at call 130
+    const DeviceLoss loss = watch.visit(joysticks, [&] { return devices; });
+    if (loss.pad && firstPadLoss < 0) firstPadLoss = call;
+    if (loss.keyboard && firstKeyboardLoss < 0) firstKeyboardLoss = call;
+  }
+  EXPECT_EQ(firstPadLoss, 121) << "within 121 frames";
+  EXPECT_EQ(firstKeyboardLoss, 242);
+}
+
+}  // namespace

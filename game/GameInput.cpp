@@ -22,7 +22,7 @@ void applyKey(const ActionMap *const maps[kMaxPlayers], int players, int key, bo
     const ActionMap *map = maps[p];
     if (!map) continue;
     for (uint32_t action : kKeyboardLookupOrder) {
-      auto it = map->find(action);
+      auto it = map->find(static_cast<int>(action));
       if (it == map->end() || it->second != key) continue;
       if (action == kPause) {
         if (down) {
@@ -64,8 +64,9 @@ PadReading padReading(const PadState &pad, const ActionMap &padMap) {
     if (y < -1000.0f) r.word |= kUp;
   }
   const int buttons = pad.buttonCount < PadState::kMaxButtons ? pad.buttonCount : PadState::kMaxButtons;
-  for (const auto &[action, button] : padMap) {
+  for (const auto &[actionCode, button] : padMap) {
     if (button < 0 || button >= buttons || !pad.buttons[button]) continue;
+    const uint32_t action = static_cast<uint32_t>(actionCode);
     if (action == kPause) {
       r.pausePressed = true;
     } else if (action != kCoin) {

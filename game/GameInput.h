@@ -27,8 +27,9 @@ constexpr uint32_t kHd = 0x8000;
 constexpr int kMaxPlayers = 2;
 constexpr int kEscapeKey = 27;
 
-// One player's map for one device: action bit -> key or pad code (-1 none).
-using ActionMap = std::map<uint32_t, int>;
+// One player's map for one device: action bit -> key or pad code (-1 none),
+// the shape of the key mapping's maps.
+using ActionMap = std::map<int, int>;
 
 // The actions a keyboard key is looked up for, in this order (the three
 // spare bits carry no key but keep their place). Coin and the shoulder

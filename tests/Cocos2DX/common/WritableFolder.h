@@ -13,7 +13,11 @@ namespace kestest {
 
 class FolderUtils : public cocos2d::CCFileUtils {
  public:
-  explicit FolderUtils(std::string folder) : folder_(std::move(folder)) {}
+  // The folder is also the resource root.
+  explicit FolderUtils(std::string folder) : folder_(std::move(folder)) {
+    setDefaultResourceRootPath(folder_);
+    init();
+  }
   std::string getWritablePath() override { return folder_; }
 
  private:

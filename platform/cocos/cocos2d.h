@@ -1,11 +1,30 @@
 #pragma once
 
 // The engine layer's umbrella header.
-#ifndef NS_CC_BEGIN
-#define NS_CC_BEGIN namespace cocos2d {
-#define NS_CC_END }
-#define USING_NS_CC using namespace cocos2d
-#endif
 
+#include "platform/cocos/core/CCPlatformMacros.h"
+
+// core: objects, geometry, node tree, director, scheduler, actions, input
+#include "platform/cocos/core/CCAction.h"
+#include "platform/cocos/core/CCActionManager.h"
+#include "platform/cocos/core/CCArray.h"
+#include "platform/cocos/core/CCAutoreleasePool.h"
+#include "platform/cocos/core/CCDirector.h"
+#include "platform/cocos/core/CCEGLViewProtocol.h"
+#include "platform/cocos/core/CCGeometry.h"
+#include "platform/cocos/core/CCKeypadDispatcher.h"
+#include "platform/cocos/core/CCLayer.h"
+#include "platform/cocos/core/CCMatrixStack.h"
+#include "platform/cocos/core/CCNode.h"
+#include "platform/cocos/core/CCObject.h"
+#include "platform/cocos/core/CCScene.h"
+#include "platform/cocos/core/CCScheduler.h"
+#include "platform/cocos/core/CCSet.h"
+#include "platform/cocos/core/CCTouch.h"
+#include "platform/cocos/core/CCTouchDispatcher.h"
+#include "platform/cocos/core/CCUIThreadQueue.h"
+#include "platform/cocos/core/ccTypes.h"
+
+// support: files and settings
 #include "platform/cocos/support/CCFileUtils.h"
 #include "platform/cocos/support/CCUserDefault.h"

@@ -2,6 +2,7 @@
 
 #include "Cocos2DX/common/FrontEndSeams.h"
 #include "Emulator/EmulatorCommands.h"
+#include "platform/cocos/core/CCUIThreadQueue.h"
 
 #include <chrono>
 #include <cstdio>
@@ -82,6 +83,7 @@ GalaxyManager::GalaxyManager()
     : backend_(factoryBackend()),
       clientId_(kDefaultClientId),
       clientSecret_(kDefaultClientSecret),
+      uiPoster_([](std::function<void()> work) { cocos2d::CCUIThreadQueue::sharedQueue()->post(std::move(work)); }),
       cleanDisconnect_([] { EmulatorCleanDisconnectCmd::post(); }) {}
 
 GalaxyManager::~GalaxyManager() {

@@ -94,7 +94,8 @@ class GalaxyManager final : public galaxy::api::IAuthListener,
   void setBackend(const GalaxyBackend &backend);  // default: GalaxyFactory
   void setClock(WaitClock *clock);                // null: the steady clock
   void setClientCredentials(const char *clientId, const char *clientSecret);
-  // Where UI-thread work goes (the engine's hand-over queue); without one the
+  // Where UI-thread work goes: by default the engine's hand-over queue, which
+  // the director drains at the start of its next frame; with none (null) the
   // work runs at once on the calling thread.
   void setUiPoster(std::function<void(std::function<void()>)> poster);
   // What goToPartyScene shows (the party screen, built by the online screens).

@@ -303,3 +303,42 @@ TEST(ConnectArgument, LobbyIdsAreALeadingRunOfAtMostTwentyDigits) {
 }
 
 }  // namespace
+
+#include <thread>
+
+#include "platform/cocos/core/CCHeadlessDirector.h"
+
+namespace {
+
+TEST(GalaxyManagerHandOver, APartySceneAskedForOnAnotherThreadRunsOnTheNextUiFrame) {
+  cocos2d::CCHeadlessDirector headless;
+  FakeGalaxy fake;
+  FakeGalaxy::current = &fake;
+  GalaxyManager manager;  // the engine's hand-over queue by default
+  GalaxyBackend b;
+  b.create = &FakeGalaxy::create;
+  b.get = &FakeGalaxy::get;
+  b.reset = &FakeGalaxy::reset;
+  b.errors = &FakeGalaxy::errors;
+  manager.setBackend(b);
+  manager.setCleanDisconnect([] {});
+  std::thread::id ranOn;
+  int runs = 0;
+  manager.setPartySceneLauncher([&] {
+    ranOn = std::this_thread::get_id();
+    ++runs;
+  });
+  ASSERT_TRUE(manager.initialize());
+  std::thread emulatorThread([&] { manager.OnGameJoinRequested(GalaxyID(3), "+connect_77"); });
+  emulatorThread.join();
+  EXPECT_EQ(runs, 0);
+  headless.step();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  headless.step();
+  EXPECT_EQ(runs, 1);
+  manager.teardown();
+  FakeGalaxy::current = nullptr;
+}
+
+}  // namespace

@@ -20,7 +20,7 @@ void InGameFlow::init() {
     s.setBool("pauseGame", false);
     showInGameMenuBase();
   } else {
-    host_.scheduleOnce(InGameTask::StartEmulation);
+    host_.scheduleTask(InGameTask::StartEmulation);
   }
 }
 
@@ -83,7 +83,7 @@ void InGameFlow::startEmulation() {
   host_.setLayerVisible(false);
   menuShown_ = false;
   host_.setInputEnabled(false);
-  host_.exitRunning();
+  host_.exitLayer();
   host_.attachGameLayer();
 }
 
@@ -113,7 +113,7 @@ void InGameFlow::showInGameMenu() {
 
 void InGameFlow::hideMenuAndResume() {
   host_.setInputEnabled(false);
-  host_.exitRunning();
+  host_.exitLayer();
   host_.setLayerVisible(false);
   host_.setEmulatorVolumePercent(host_.settings().getInt("volume", 0) * 10);
   host_.resumeGameLayer();
@@ -133,18 +133,18 @@ void InGameFlow::emuStart() {
 }
 
 void InGameFlow::emuPause() {
-  host_.unschedule(InGameTask::ShowInGameMenu);
-  host_.scheduleOnce(InGameTask::ShowInGameMenu);
+  host_.unscheduleTask(InGameTask::ShowInGameMenu);
+  host_.scheduleTask(InGameTask::ShowInGameMenu);
   host_.pauseGameLayer();
-  if (!host_.isRunning()) host_.enterRunning();
+  if (!host_.layerRunning()) host_.enterLayer();
   if (!menuShown_) host_.setLayerVisible(false);
 }
 
 void InGameFlow::emuGameOver() {
   saveStatistics();
   std::fprintf(stderr, "CommonEmuScene::emuGameOver\n");
-  if (!host_.isRunning()) host_.enterRunning();
-  host_.scheduleOnce(InGameTask::AfterGameOver);
+  if (!host_.layerRunning()) host_.enterLayer();
+  host_.scheduleTask(InGameTask::AfterGameOver);
   host_.endOnlineMatch();
 }
 
@@ -168,27 +168,27 @@ void InGameFlow::afterGameOver() {
   s.setBool("isFirstLaunch", true);
   host_.flushSettings();
   host_.postLeaveCurrentLobby();
-  host_.removeAllChildren();
+  host_.removeChildren();
   host_.replaceScene(decision.toLeaderboard ? InGameScene::Leaderboard : InGameScene::MainMenu);
 }
 
 void InGameFlow::emuExit() {
   host_.pauseGameLayer();
-  host_.scheduleOnce(InGameTask::QuitToMainMenu);
+  host_.scheduleTask(InGameTask::QuitToMainMenu);
 }
 
 void InGameFlow::emuLobbyError() {
   host_.settings().setBool("showAlertView", true);
   // As for the exit event: no frame runs behind the main menu.
   host_.pauseGameLayer();
-  host_.scheduleOnce(InGameTask::QuitToMainMenu);
+  host_.scheduleTask(InGameTask::QuitToMainMenu);
 }
 
 void InGameFlow::quitToMainMenu() {
   host_.setInputEnabled(false);
   host_.setKeypadAndKeyboard(false);
   host_.endOnlineMatch();
-  host_.removeAllChildren();
+  host_.removeChildren();
   menuShown_ = false;
   host_.settings().setBool("isFirstLaunch", true);
   host_.flushSettings();
@@ -197,12 +197,12 @@ void InGameFlow::quitToMainMenu() {
 
 void InGameFlow::emuHighScore(int64_t score, int) {
   keptScore_ = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(score)));
-  host_.scheduleOnce(InGameTask::CheckHighScoreAchievements);
+  host_.scheduleTask(InGameTask::CheckHighScoreAchievements);
 }
 
 void InGameFlow::emuAchievement(int id) {
   pendingAchievementIds_.push_back(id);
-  host_.scheduleOnce(InGameTask::ProcessAchievementEvents);
+  host_.scheduleTask(InGameTask::ProcessAchievementEvents);
 }
 
 void InGameFlow::processAchievementEvents() {
@@ -227,7 +227,7 @@ void InGameFlow::emuShowWait(bool show, int reason) {
   waitReason_ = reason;
   if (reason == 1) host_.pauseGame();
   host_.restoreBlendState();
-  if (!host_.isRunning()) host_.enterRunning();
+  if (!host_.layerRunning()) host_.enterLayer();
   host_.setLayerVisible(true);
   host_.setInputEnabled(true);
   showPopup(true, true);
@@ -251,7 +251,7 @@ void InGameFlow::hideWaitPopup() {
   publish();
   host_.activateGameLayer(true);
   host_.setInputEnabled(false);
-  host_.exitRunning();
+  host_.exitLayer();
   if (waitReason_ == 1) host_.resumeGame();
 }
 
@@ -329,7 +329,7 @@ void InGameFlow::onResumeButton() {
 void InGameFlow::onKeyConfigButton() {
   if (!menuShown_ || !entryOffered(kEntryKeyConfig)) return;
   host_.playSound(MenuSound::Select);
-  host_.removeAllChildren();
+  host_.removeChildren();
   host_.setInputEnabled(false);
   menuShown_ = false;
   host_.settings().setBool("comeFromEmuScene", true);
@@ -347,7 +347,7 @@ void InGameFlow::onVideoOptionsButton() {
   s.setBool("changeRes", false);
   s.setBool("comeFromEmuScene", true);
   host_.flushSettings();
-  host_.removeAllChildren();
+  host_.removeChildren();
   host_.replaceScene(InGameScene::VideoOptions);
 }
 

@@ -66,18 +66,18 @@ class InGameHost {
   virtual std::string localized(const char *key) = 0;
 
   // The scene layer.
-  virtual void scheduleOnce(InGameTask task) = 0;
-  virtual void unschedule(InGameTask task) = 0;
+  virtual void scheduleTask(InGameTask task) = 0;
+  virtual void unscheduleTask(InGameTask task) = 0;
   virtual void setLayerVisible(bool visible) = 0;
   virtual void setInputEnabled(bool on) = 0;
   virtual void setKeypadAndKeyboard(bool on) = 0;
-  virtual void enterRunning() = 0;  // the layer's enter: it schedules and takes input again
-  virtual void exitRunning() = 0;
-  virtual bool isRunning() = 0;
+  virtual void enterLayer() = 0;  // the layer's enter: it schedules and takes input again
+  virtual void exitLayer() = 0;
+  virtual bool layerRunning() = 0;
   virtual void restoreBlendState() = 0;  // from "blendEnabled", "blendSource", "blendDest"
   virtual void menuViewChanged(const InGameMenuView &view) = 0;
   virtual void registerEventHandler() = 0;
-  virtual void removeAllChildren() = 0;
+  virtual void removeChildren() = 0;
   virtual void replaceScene(InGameScene scene) = 0;
   virtual void playSound(MenuSound sound) = 0;
 

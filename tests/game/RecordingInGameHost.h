@@ -53,23 +53,23 @@ struct Host : InGameHost {
     if (std::string(key) == "off") return "off";
     return key;
   }
-  void scheduleOnce(InGameTask t) override {
+  void scheduleTask(InGameTask t) override {
     if (std::find(scheduled.begin(), scheduled.end(), t) == scheduled.end()) scheduled.push_back(t);
   }
-  void unschedule(InGameTask t) override { scheduled.erase(std::remove(scheduled.begin(), scheduled.end(), t), scheduled.end()); }
+  void unscheduleTask(InGameTask t) override { scheduled.erase(std::remove(scheduled.begin(), scheduled.end(), t), scheduled.end()); }
   void setLayerVisible(bool v) override { visible = v; }
   void setInputEnabled(bool on) override { input = on; }
   void setKeypadAndKeyboard(bool on) override { keypad = on; }
-  void enterRunning() override {
+  void enterLayer() override {
     running = true;
     calls.push_back("enter");
   }
-  void exitRunning() override { running = false; }
-  bool isRunning() override { return running; }
+  void exitLayer() override { running = false; }
+  bool layerRunning() override { return running; }
   void restoreBlendState() override { calls.push_back("blend"); }
   void menuViewChanged(const InGameMenuView &v) override { view = v; }
   void registerEventHandler() override { calls.push_back("register"); }
-  void removeAllChildren() override { calls.push_back("removeAll"); }
+  void removeChildren() override { calls.push_back("removeAll"); }
   void replaceScene(InGameScene s) override {
     if (!inTick) sceneChangedOutsideTick = true;
     scenes.push_back(s);

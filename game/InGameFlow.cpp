@@ -174,6 +174,9 @@ void InGameFlow::afterGameOver() {
 
 void InGameFlow::emuExit() {
   host_.pauseGameLayer();
+  // Out of the running state (as while the game runs) the layer's selectors
+  // are paused: enter it, as game over does, so the quit fires.
+  if (!host_.layerRunning()) host_.enterLayer();
   host_.scheduleTask(InGameTask::QuitToMainMenu);
 }
 
@@ -181,6 +184,7 @@ void InGameFlow::emuLobbyError() {
   host_.settings().setBool("showAlertView", true);
   // As for the exit event: no frame runs behind the main menu.
   host_.pauseGameLayer();
+  if (!host_.layerRunning()) host_.enterLayer();
   host_.scheduleTask(InGameTask::QuitToMainMenu);
 }
 

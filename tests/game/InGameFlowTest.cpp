@@ -381,22 +381,40 @@ TEST_F(FlowFixture, VideoOptionsLeaveWithTheirHandOverFlags) {
   EXPECT_FALSE(flow.menuShown());
 }
 
-TEST_F(FlowFixture, AchievementEventsBeforeATickAreHandledInOnePass) {
+TEST_F(FlowFixture, AchievementEventsAreHandledInOnePassWhenTheLayerNextRuns) {
   startPlaying();
   flow.emuAchievement(2);
   flow.emuAchievement(6);
   flow.emuAchievement(77);
   EXPECT_EQ(host.scheduled, (std::vector<InGameTask>{InGameTask::ProcessAchievementEvents}));
-  EXPECT_TRUE(host.unlocked.empty());
+  host.tick();
+  EXPECT_TRUE(host.unlocked.empty()) << "the layer is out of the running state while the game runs";
+  flow.emuGameOver();  // enters the layer: the events and the game over go in the next tick
   host.tick();
   EXPECT_EQ(host.unlocked, (std::vector<int>{4, 28}));
   EXPECT_TRUE(missions.isUnlocked(2));
-  host.tick();
-  EXPECT_EQ(host.unlocked.size(), 2u) << "the list was emptied";
+  EXPECT_EQ(host.scenes, (std::vector<InGameScene>{InGameScene::MainMenu}));
+}
+
+TEST_F(FlowFixture, ExitAndLobbyErrorDuringPlayStillReachTheMainMenu) {
+  for (void (InGameFlow::*event)() : {&InGameFlow::emuExit, &InGameFlow::emuLobbyError}) {
+    Host h;
+    MemorySaveRecords f;
+    MissionUnlocks m{&f};
+    InGameFlow fl{h, m};
+    h.flow = &fl;
+    fl.init();
+    h.tick();
+    ASSERT_FALSE(h.running);
+    (fl.*event)();
+    h.tick();
+    EXPECT_EQ(h.scenes, (std::vector<InGameScene>{InGameScene::MainMenu}));
+  }
 }
 
 TEST_F(FlowFixture, ScoresAndTheOnlineStartUnlockTheirAchievements) {
   startPlaying();
+  pauseIntoMenu();
   flow.emuHighScore(0x100000000LL + 200000, 1);  // the low 32 bits count
   EXPECT_EQ(flow.keptScore(), 200000);
   host.tick();

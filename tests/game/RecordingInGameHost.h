@@ -99,7 +99,10 @@ struct Host : InGameHost {
   bool loggedOn() override { return logged; }
   void unlockAchievement(int index) override { unlocked.push_back(index); }
 
+  // Tasks of a layer out of the running state wait, as the engine's paused
+  // selectors do.
   void tick() {
+    if (!running) return;
     std::vector<InGameTask> now;
     now.swap(scheduled);
     inTick = true;

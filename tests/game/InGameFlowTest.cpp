@@ -122,11 +122,9 @@ TEST_F(FlowFixture, EventsChangeSceneOnlyOnTheNextTick) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    Host h;
-    MemorySaveRecords f;
-    MissionUnlocks m{&f};
-    InGameFlow fl{h, m};
-    h.flow = &fl;
+    ingametest::Scene scene;
+    Host &h = scene.host;
+    InGameFlow &fl = scene.flow;
     fl.init();
     h.tick();
     h.calls.clear();
@@ -180,11 +178,9 @@ TEST_F(FlowFixture, TheHighScoreDecisionAtGameOver) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    Host h;
-    MemorySaveRecords f;
-    MissionUnlocks m{&f};
-    InGameFlow fl{h, m};
-    h.flow = &fl;
+    ingametest::Scene scene;
+    Host &h = scene.host;
+    InGameFlow &fl = scene.flow;
     h.store.bools["isHighScoreEnabled"] = c.enabled;
     h.difficulty = c.difficulty;
     h.logged = c.loggedOn;
@@ -340,11 +336,9 @@ TEST_F(FlowFixture, APauseReplacesTheWaitPopupWithTheMenu) {
 TEST_F(FlowFixture, AnOnlineMatchOffersNeitherKeyConfigurationNorVideoOptions) {
   for (bool online : {false, true}) {
     SCOPED_TRACE(online);
-    Host h;
-    MemorySaveRecords f;
-    MissionUnlocks m{&f};
-    InGameFlow fl{h, m};
-    h.flow = &fl;
+    ingametest::Scene scene;
+    Host &h = scene.host;
+    InGameFlow &fl = scene.flow;
     h.online = online;
     fl.init();
     h.tick();
@@ -398,11 +392,9 @@ TEST_F(FlowFixture, AchievementEventsAreHandledInOnePassWhenTheLayerNextRuns) {
 
 TEST_F(FlowFixture, ExitAndLobbyErrorDuringPlayStillReachTheMainMenu) {
   for (void (InGameFlow::*event)() : {&InGameFlow::emuExit, &InGameFlow::emuLobbyError}) {
-    Host h;
-    MemorySaveRecords f;
-    MissionUnlocks m{&f};
-    InGameFlow fl{h, m};
-    h.flow = &fl;
+    ingametest::Scene scene;
+    Host &h = scene.host;
+    InGameFlow &fl = scene.flow;
     fl.init();
     h.tick();
     ASSERT_FALSE(h.running);

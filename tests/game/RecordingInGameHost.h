@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/InGameFlow.h"
+#include "tests/online/MemorySaveRecords.h"
 
 namespace ingametest {
 
@@ -111,6 +112,15 @@ struct Host : InGameHost {
   }
   bool called(const std::string &c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
   int count(const std::string &c) const { return static_cast<int>(std::count(calls.begin(), calls.end(), c)); }
+};
+
+// A fresh scene: the recording host, save files in memory and the flow.
+struct Scene {
+  Host host;
+  MemorySaveRecords files;
+  MissionUnlocks missions{&files};
+  InGameFlow flow{host, missions};
+  Scene() { host.flow = &flow; }
 };
 
 }  // namespace ingametest

@@ -28,3 +28,18 @@
 // support: files and settings
 #include "platform/cocos/support/CCFileUtils.h"
 #include "platform/cocos/support/CCUserDefault.h"
+
+// visual: images, textures, sprites, labels, actions, menus, transitions
+#include "platform/cocos/visual/CCActionInstant.h"
+#include "platform/cocos/visual/CCActionInterval.h"
+#include "platform/cocos/visual/CCImage.h"
+#include "platform/cocos/visual/CCLabelTTF.h"
+#include "platform/cocos/visual/CCLayerRGBA.h"
+#include "platform/cocos/visual/CCMenu.h"
+#include "platform/cocos/visual/CCMenuItem.h"
+#include "platform/cocos/visual/CCNodeRGBA.h"
+#include "platform/cocos/visual/CCSprite.h"
+#include "platform/cocos/visual/CCTexture2D.h"
+#include "platform/cocos/visual/CCTextureCache.h"
+#include "platform/cocos/visual/CCTransition.h"
+#include "platform/cocos/visual/ccGLStateCache.h"

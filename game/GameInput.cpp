@@ -1,7 +1,8 @@
 #include "game/GameInput.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace game_input {
@@ -97,9 +98,39 @@ bool deviceCountDropped(int &known, int count) {
 
 namespace {
 
-bool blockIsKeyboard(const std::string &handlers, unsigned long events) {
-  const bool kbd = handlers.find(" kbd") != std::string::npos || handlers.find("=kbd") != std::string::npos;
-  return kbd && (events & 0x100000ul) != 0;  // key repeat: a typing keyboard, not a power button
+// Whether a line of `n` characters at `p` starts with `prefix`.
+bool startsWith(const char *p, size_t n, const char *prefix) {
+  const size_t k = std::strlen(prefix);
+  return n >= k && std::memcmp(p, prefix, k) == 0;
+}
+
+// Whether the handler list (the rest of an "H: Handlers=" line) names "kbd".
+bool namesKbd(const char *p, size_t n) {
+  for (size_t i = 0; i + 3 <= n; ++i) {
+    if (std::memcmp(p + i, "kbd", 3) != 0) continue;
+    const bool startOk = i == 0 || p[i - 1] == ' ' || p[i - 1] == '=';
+    const bool endOk = i + 3 == n || p[i + 3] == ' ';
+    if (startOk && endOk) return true;
+  }
+  return false;
+}
+
+unsigned long hexValue(const char *p, size_t n) {
+  unsigned long v = 0;
+  for (size_t i = 0; i < n && i < 16; ++i) {
+    const char c = p[i];
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      break;
+    v = v * 16 + static_cast<unsigned long>(d);
+  }
+  return v;
 }
 
 }  // namespace
@@ -107,15 +138,14 @@ bool blockIsKeyboard(const std::string &handlers, unsigned long events) {
 InputDeviceCounts countInputDevices(const char *listing) {
   InputDeviceCounts c;
   if (!listing) return c;
-  bool inBlock = false;
-  std::string handlers;
+  bool inBlock = false, kbd = false;
   unsigned long events = 0;
   auto endBlock = [&] {
     if (!inBlock) return;
     ++c.devices;
-    if (blockIsKeyboard(handlers, events)) ++c.keyboards;
-    inBlock = false;
-    handlers.clear();
+    // Key repeat tells a typing keyboard from a power button.
+    if (kbd && (events & 0x100000ul) != 0) ++c.keyboards;
+    inBlock = kbd = false;
     events = 0;
   };
   const char *p = listing;
@@ -126,8 +156,8 @@ InputDeviceCounts countInputDevices(const char *listing) {
       endBlock();
     } else {
       inBlock = true;
-      if (n > 12 && std::strncmp(p, "H: Handlers=", 12) == 0) handlers.assign(p + 11, n - 11);
-      if (n > 6 && std::strncmp(p, "B: EV=", 6) == 0) events = std::strtoul(std::string(p + 6, n - 6).c_str(), nullptr, 16);
+      if (startsWith(p, n, "H: Handlers=")) kbd = namesKbd(p + 12, n - 12);
+      if (startsWith(p, n, "B: EV=")) events = hexValue(p + 6, n - 6);
     }
     if (!end) break;
     p = end + 1;
@@ -137,14 +167,19 @@ InputDeviceCounts countInputDevices(const char *listing) {
 }
 
 InputDeviceCounts currentInputDevices() {
-  std::FILE *f = std::fopen("/proc/bus/input/devices", "r");
-  if (!f) return {};
-  std::string text;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20)) text.append(buffer, got);
-  std::fclose(f);
-  return countInputDevices(text.c_str());
+  // A fixed buffer: the check runs from the game layer's visit and allocates nothing.
+  static char buffer[64 * 1024];
+  const int fd = ::open("/proc/bus/input/devices", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  size_t got = 0;
+  while (got < sizeof buffer - 1) {
+    const ssize_t n = ::read(fd, buffer + got, sizeof buffer - 1 - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  buffer[got] = '\0';
+  return countInputDevices(buffer);
 }
 
 }  // namespace game_input

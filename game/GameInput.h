@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <map>
-#include <string>
 
 // Turning keyboard keys and pad states into the emulator's per-player input
 // words. Everything here is pure: the game layer feeds it the mappings and

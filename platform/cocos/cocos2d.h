@@ -43,3 +43,9 @@
 #include "platform/cocos/visual/CCTextureCache.h"
 #include "platform/cocos/visual/CCTransition.h"
 #include "platform/cocos/visual/ccGLStateCache.h"
+
+// platform: the window and the application
+#include "platform/cocos/platform/CCApplication.h"
+#include "platform/cocos/platform/CCEGLView.h"
+#include "platform/cocos/platform/WindowMessages.h"
+

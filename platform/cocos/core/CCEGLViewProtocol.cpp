@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/cocos/core/CCDirector.h"
@@ -91,18 +92,52 @@ CCPoint CCEGLViewProtocol::getVisibleOrigin() const {
   return CCPointZero;
 }
 
+CCRect CCEGLViewProtocol::frameRectToSurface(const CCRect &r) const {
+  CCRect turned = r;
+  if (m_nRotation == 1) {
+    // A quarter turn counter-clockwise: the frame's top edge becomes the surface's left.
+    turned = CCRect(m_obScreenSize.height - r.origin.y - r.size.height, r.origin.x, r.size.height, r.size.width);
+  }
+  return CCRect(m_obSurfaceOffset.x + turned.origin.x * m_fSurfaceScale,
+                m_obSurfaceOffset.y + turned.origin.y * m_fSurfaceScale, turned.size.width * m_fSurfaceScale,
+                turned.size.height * m_fSurfaceScale);
+}
+
+CCPoint CCEGLViewProtocol::surfacePointToFrame(const CCPoint &p) const {
+  const float qx = (p.x - m_obSurfaceOffset.x) / m_fSurfaceScale;
+  const float qy = (p.y - m_obSurfaceOffset.y) / m_fSurfaceScale;
+  if (m_nRotation == 1) return CCPoint(m_obScreenSize.width - qy, qx);
+  return CCPoint(qx, qy);
+}
+
+namespace {
+// Rounds outwards so abutting rectangles leave no gap.
+void toPixels(const CCRect &r, GLint &x, GLint &y, GLsizei &w, GLsizei &h) {
+  x = static_cast<GLint>(std::floor(r.origin.x + 0.5f));
+  y = static_cast<GLint>(std::floor(r.origin.y + 0.5f));
+  w = static_cast<GLsizei>(std::floor(r.origin.x + r.size.width + 0.5f)) - x;
+  h = static_cast<GLsizei>(std::floor(r.origin.y + r.size.height + 0.5f)) - y;
+}
+}  // namespace
+
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
   if (!CCDirector::sharedDirector()->hasGLContext()) return;
-  glViewport(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-             static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
-             static_cast<GLsizei>(h * m_fScaleY));
+  CCRect frame(x * m_fScaleX + m_obViewPortRect.origin.x, y * m_fScaleY + m_obViewPortRect.origin.y, w * m_fScaleX,
+               h * m_fScaleY);
+  GLint px, py;
+  GLsizei pw, ph;
+  toPixels(frameRectToSurface(frame), px, py, pw, ph);
+  glViewport(px, py, pw, ph);
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
   if (!CCDirector::sharedDirector()->hasGLContext()) return;
-  glScissor(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-            static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
-            static_cast<GLsizei>(h * m_fScaleY));
+  CCRect frame(x * m_fScaleX + m_obViewPortRect.origin.x, y * m_fScaleY + m_obViewPortRect.origin.y, w * m_fScaleX,
+               h * m_fScaleY);
+  GLint px, py;
+  GLsizei pw, ph;
+  toPixels(frameRectToSurface(frame), px, py, pw, ph);
+  glScissor(px, py, pw, ph);
 }
 
 bool CCEGLViewProtocol::isScissorEnabled() {

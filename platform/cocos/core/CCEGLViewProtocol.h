@@ -69,7 +69,15 @@ class CCEGLViewProtocol {
 
   // Quarter turns counter-clockwise applied to the drawing (0 or 1): the rotated
   // display draws the scene turned, the frame size stays the scene's upright size.
-  virtual int getDrawingRotation() const { return 0; }
+  virtual int getDrawingRotation() const { return m_nRotation; }
+
+  // From a rectangle of the frame (pixels, origin bottom left) to the drawable
+  // surface: turned when the drawing is rotated, then scaled by the surface scale
+  // and moved by the surface offset (a full-screen window shows the frame scaled
+  // into the monitor).
+  CCRect frameRectToSurface(const CCRect &rect) const;
+  // From a point of the surface (pixels, origin top left) to the frame (origin top left).
+  CCPoint surfacePointToFrame(const CCPoint &point) const;
 
   // Drops the touches in progress without ending them (the director's reset).
   static void forgetTouches();
@@ -85,6 +93,10 @@ class CCEGLViewProtocol {
   float m_fScaleX = 1.0f;
   float m_fScaleY = 1.0f;
   ResolutionPolicy m_eResolutionPolicy = kResolutionUnKnown;
+  // The frame's place on the drawable surface.
+  int m_nRotation = 0;
+  float m_fSurfaceScale = 1.0f;
+  CCPoint m_obSurfaceOffset;
 };
 
 NS_CC_END

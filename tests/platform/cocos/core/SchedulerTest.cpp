@@ -52,6 +52,8 @@ TEST_F(SchedulerTest, UpdatesRunByPriorityThenInOrderOfScheduling) {
   scheduler->update(0.016f);
   EXPECT_EQ(g_log, (std::vector<std::string>{"b.update", "d.update", "c.update"}));
   EXPECT_EQ(a.retainCount(), 1u);
+  scheduler->unscheduleAll();  // the targets live on this frame
+  EXPECT_EQ(b.retainCount(), 1u);
 }
 
 struct TimerCase {
@@ -118,6 +120,7 @@ TEST_F(SchedulerTest, PausedTargetsWaitAndRescheduleOnlyChangesTheInterval) {
   scheduler->scheduleSelector(schedule_selector(Target::tick), &t, 10.0f, false);
   scheduler->update(0.1f);
   EXPECT_EQ(g_log.size(), 1u);
+  scheduler->unscheduleAll();
 }
 
 // An interval action that records the times it is given.

@@ -4,6 +4,12 @@
 
 #include "platform/cocos/core/CCPlatformMacros.h"
 
+#ifndef NS_CC_BEGIN
+#define NS_CC_BEGIN namespace cocos2d {
+#define NS_CC_END }
+#define USING_NS_CC using namespace cocos2d
+#endif
+
 // core: objects, geometry, node tree, director, scheduler, actions, input
 #include "platform/cocos/core/CCAction.h"
 #include "platform/cocos/core/CCActionManager.h"

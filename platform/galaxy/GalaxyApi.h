@@ -46,7 +46,14 @@ enum ListenerType : int {
   FRIEND_LIST = 23,
 };
 
-enum FailureReason : int { FAILURE_REASON_UNDEFINED = 0, FAILURE_REASON_CONNECTION_FAILURE = 1 };
+// Why a request failed. 0 is any failure, the link's included; 1 has the
+// meaning its listener gives it: no entry of the user on the board (entries),
+// or a score not forced and no better than the one held (score update).
+enum FailureReason : int {
+  FAILURE_REASON_UNDEFINED = 0,
+  FAILURE_REASON_NOT_FOUND = 1,
+  FAILURE_REASON_NO_IMPROVEMENT = 1,
+};
 
 enum LobbyType : int { LOBBY_TYPE_PRIVATE = 0, LOBBY_TYPE_FRIENDS_ONLY = 1, LOBBY_TYPE_PUBLIC = 2 };
 enum LobbyTopologyType : int { LOBBY_TOPOLOGY_TYPE_FCM = 0, LOBBY_TOPOLOGY_TYPE_STAR = 1, LOBBY_TOPOLOGY_TYPE_CONNECTIONLESS = 2 };
@@ -261,8 +268,8 @@ class IGalaxy {
   virtual IListenerRegistrar *GetListenerRegistrar() = 0;
 };
 
-// Access to the instance. The build decides which implementation backs it;
-// this one has no service to reach (see OfflineGalaxy.h).
+// Access to the instance: a client of our hub (platform/galaxy/client/), which
+// finds its profile at Init; without one Init reports an error.
 class GalaxyFactory {
  public:
   static IGalaxy *CreateInstance();

@@ -7,7 +7,8 @@ namespace api {
 
 namespace {
 
-constexpr FailureReason kNoService = FAILURE_REASON_CONNECTION_FAILURE;
+// A link failure, never "no entry".
+constexpr FailureReason kNoService = FAILURE_REASON_UNDEFINED;
 
 void clearText(char *buffer, uint32_t length) {
   if (buffer && length) buffer[0] = '\0';
@@ -198,44 +199,6 @@ void OfflineGalaxy::Unregister(ListenerType type, IGalaxyListener *listener) {
       return;
     }
   }
-}
-
-// --- factory and errors -----------------------------------------------------
-
-namespace {
-
-std::mutex factoryMutex;
-std::unique_ptr<OfflineGalaxy> &instanceSlot() {
-  static auto *slot = new std::unique_ptr<OfflineGalaxy>();
-  return *slot;
-}
-
-class NoErrors final : public IErrorManager {
- public:
-  const IError *GetLastError() override { return nullptr; }
-};
-
-}  // namespace
-
-IGalaxy *GalaxyFactory::CreateInstance() {
-  std::lock_guard<std::mutex> lock(factoryMutex);
-  if (!instanceSlot()) instanceSlot() = std::make_unique<OfflineGalaxy>();
-  return instanceSlot().get();
-}
-
-IGalaxy *GalaxyFactory::GetInstance() {
-  std::lock_guard<std::mutex> lock(factoryMutex);
-  return instanceSlot().get();
-}
-
-void GalaxyFactory::ResetInstance() {
-  std::lock_guard<std::mutex> lock(factoryMutex);
-  instanceSlot().reset();
-}
-
-IErrorManager *GalaxyFactory::GetErrorManager() {
-  static NoErrors errors;
-  return &errors;
 }
 
 }  // namespace api

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,20 +99,35 @@ struct Listener : IAuthListener,
 };
 
 struct OfflineGalaxyTest : ::testing::Test {
-  IGalaxy *galaxy = nullptr;
-  void SetUp() override {
-    galaxy = GalaxyFactory::CreateInstance();
-    galaxy->Init("00000000000000000", "secret", false);
-  }
-  void TearDown() override { GalaxyFactory::ResetInstance(); }
+  OfflineGalaxy offline;
+  IGalaxy *galaxy = &offline;
+  void SetUp() override { galaxy->Init("00000000000000000", "secret", false); }
 };
 
-TEST_F(OfflineGalaxyTest, FactoryGivesOneInstanceUntilReset) {
+TEST(GalaxyFactoryTest, FactoryGivesOneInstanceUntilReset) {
+  IGalaxy *galaxy = GalaxyFactory::CreateInstance();
+  ASSERT_NE(galaxy, nullptr);
   EXPECT_EQ(GalaxyFactory::GetInstance(), galaxy);
   EXPECT_EQ(GalaxyFactory::CreateInstance(), galaxy);
-  EXPECT_EQ(GalaxyFactory::GetErrorManager()->GetLastError(), nullptr);  // initialisation succeeded
+  EXPECT_EQ(GalaxyFactory::GetErrorManager()->GetLastError(), nullptr);  // creating it succeeded
   GalaxyFactory::ResetInstance();
   EXPECT_EQ(GalaxyFactory::GetInstance(), nullptr);
+}
+
+TEST(GalaxyFactoryTest, WithoutAProfileInitReportsAnErrorAndSignInFails) {
+  setenv("BRKVEY_PROFILE", "/nonexistent/online_profile.txt", 1);
+  IGalaxy *galaxy = GalaxyFactory::CreateInstance();
+  galaxy->Init("00000000000000000", "secret", false);
+  const IError *error = GalaxyFactory::GetErrorManager()->GetLastError();
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error->GetName(), "NoProfile");
+  Listener l;
+  l.registerAll(galaxy->GetListenerRegistrar());
+  galaxy->GetUser()->SignIn();
+  galaxy->ProcessData();
+  EXPECT_EQ(l.log, (std::vector<std::string>{"auth failed", "state 0"}));
+  GalaxyFactory::ResetInstance();
+  unsetenv("BRKVEY_PROFILE");
 }
 
 TEST_F(OfflineGalaxyTest, SignInFailsThroughTheListenerDuringProcessing) {

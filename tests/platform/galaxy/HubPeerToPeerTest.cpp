@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "tests/platform/galaxy/HubTestSupport.h"
+
+namespace {
+
+using namespace hubtest;
+
+constexpr uint64_t kAda = 1001, kBob = 1002, kCyd = 1003;
+
+struct Pair {
+  std::unique_ptr<Player> ada, bob;
+  uint64_t lobby = 0;
+};
+
+Pair lobbyPair(hubwire::InProcessHub &hub) {
+  Pair p;
+  p.ada = connect(hub, kAda, hub.addUser(kAda, "Ada"));
+  p.bob = connect(hub, kBob, hub.addUser(kBob, "Bob"));
+  p.ada->client->CreateLobby(LOBBY_TYPE_PRIVATE, 2, true, LOBBY_TOPOLOGY_TYPE_CONNECTIONLESS);
+  EXPECT_TRUE(p.ada->waitForPrefix("entered"));
+  for (auto &l : p.ada->rec.lines())
+    if (l.rfind("entered ", 0) == 0) p.lobby = std::strtoull(l.c_str() + 8, nullptr, 10);
+  p.bob->client->JoinLobby(GalaxyID(p.lobby));
+  EXPECT_TRUE(p.bob->waitFor("entered " + std::to_string(p.lobby) + " 0"));
+  EXPECT_TRUE(p.ada->waitFor("member " + std::to_string(p.lobby) + " 1002 1"));
+  return p;
+}
+
+// Reads every packet that arrives until count have come or none comes for a
+// while (a bound against a hang, not a timing).
+std::vector<std::vector<uint8_t>> receive(HubClient &c, size_t count, int idleRounds = 2000) {
+  std::vector<std::vector<uint8_t>> got;
+  int idle = 0;
+  std::vector<uint8_t> buf(70000);
+  while (got.size() < count && idle < idleRounds) {
+    uint32_t size = 0;
+    if (!c.IsP2PPacketAvailable(&size, 0)) {
+      ++idle;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    idle = 0;
+    GalaxyID sender;
+    uint32_t n = 0;
+    EXPECT_TRUE(c.ReadP2PPacket(buf.data(), static_cast<uint32_t>(buf.size()), &n, sender, 0));
+    EXPECT_EQ(n, size);
+    got.emplace_back(buf.begin(), buf.begin() + n);
+  }
+  return got;
+}
+
+TEST(HubPeerToPeer, ReliablePacketsArriveOnceAndInOrder) {
+  hubwire::InProcessHub hub;
+  Pair p = lobbyPair(hub);
+  constexpr uint32_t kCount = 10000;
+  std::thread reader([&] {
+    auto got = receive(*p.bob->client, kCount, 5000);
+    ASSERT_EQ(got.size(), kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+      uint32_t v = 0;
+      ASSERT_EQ(got[i].size(), 4u + i % 64);
+      std::memcpy(&v, got[i].data(), 4);
+      ASSERT_EQ(v, i);
+    }
+  });
+  std::vector<uint8_t> packet(4 + 64);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    std::memcpy(packet.data(), &i, 4);
+    ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), packet.data(), 4 + i % 64, P2P_SEND_RELIABLE, 0));
+  }
+  reader.join();
+  uint32_t size = 0;
+  EXPECT_FALSE(p.bob->client->IsP2PPacketAvailable(&size, 0));
+}
+
+TEST(HubPeerToPeer, SizesTargetsAndFailedReads) {
+  hubwire::InProcessHub hub;
+  Pair p = lobbyPair(hub);
+  hub.addUser(kCyd, "Cyd");
+  std::vector<uint8_t> big(65536, 7);
+  struct Case {
+    uint64_t to;
+    uint32_t size;
+    bool sent;
+  } cases[] = {{kBob, 4096, true}, {kBob, 65535, true}, {kBob, 0, true}, {kBob, 65536, false},
+               {kCyd, 10, false},  {999, 10, false},    {0, 10, false},  {kAda, 10, false}};
+  for (const Case &c : cases)
+    EXPECT_EQ(p.ada->client->SendP2PPacket(GalaxyID(c.to), big.data(), c.size, P2P_SEND_RELIABLE, 0), c.sent)
+        << c.to << " " << c.size;
+  auto got = receive(*p.bob->client, 3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].size(), 4096u);
+  EXPECT_EQ(got[1].size(), 65535u);
+  EXPECT_EQ(got[2].size(), 0u);
+
+  // A read into a buffer too small fails and discards that packet only.
+  ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), "first!", 6, P2P_SEND_RELIABLE, 0));
+  ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), "2nd", 3, P2P_SEND_RELIABLE, 0));
+  uint32_t size = 0;
+  for (int i = 0; i < 5000; ++i) {
+    if (p.bob->client->IsP2PPacketAvailable(&size, 0)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  char small[4] = {'#', '#', '#', '#'};
+  GalaxyID sender;
+  EXPECT_FALSE(p.bob->client->ReadP2PPacket(small, 3, &size, sender, 0));
+  EXPECT_EQ(small[0], '#');
+  got = receive(*p.bob->client, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::string(got[0].begin(), got[0].end()), "2nd");
+  // Another channel has its own queue.
+  ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), "c1", 2, P2P_SEND_RELIABLE, 1));
+  for (int i = 0; i < 5000 && !p.bob->client->IsP2PPacketAvailable(&size, 1); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(p.bob->client->IsP2PPacketAvailable(&size, 0));
+  EXPECT_TRUE(p.bob->client->IsP2PPacketAvailable(&size, 1));
+}
+
+TEST(HubPeerToPeer, ConfiguredLossDropsAboutThatShareOfUnreliablePacketsOnly) {
+  hubwire::Knobs knobs;
+  knobs.loss = 0.2;
+  knobs.seed = 7;
+  hubwire::InProcessHub hub(knobs);
+  Pair p = lobbyPair(hub);
+  constexpr int kCount = 5000;
+  for (int i = 0; i < kCount; ++i)
+    ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), &i, sizeof i, P2P_SEND_UNRELIABLE, 0));
+  // A reliable packet after them marks the end: it is never lost.
+  ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), "end!!", 5, P2P_SEND_RELIABLE, 0));
+  auto got = receive(*p.bob->client, kCount + 1);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().size(), 5u);
+  const double lost = 1.0 - static_cast<double>(got.size() - 1) / kCount;
+  EXPECT_NEAR(lost, 0.2, 0.03);
+}
+
+TEST(HubPeerToPeer, LatencyAndJitterKeepReliableOrder) {
+  hubwire::Knobs knobs;
+  knobs.latencyMs = 5;
+  knobs.jitterMs = 20;
+  hubwire::InProcessHub hub(knobs);
+  Pair p = lobbyPair(hub);
+  for (uint32_t i = 0; i < 300; ++i)
+    ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), &i, sizeof i, P2P_SEND_RELIABLE, 0));
+  auto got = receive(*p.bob->client, 300);
+  ASSERT_EQ(got.size(), 300u);
+  for (uint32_t i = 0; i < 300; ++i) {
+    uint32_t v;
+    std::memcpy(&v, got[i].data(), 4);
+    EXPECT_EQ(v, i);
+  }
+}
+
+TEST(HubPeerToPeer, TwoThreadsSendingAtOnceStayCorrect) {
+  hubwire::InProcessHub hub;
+  Pair p = lobbyPair(hub);
+  constexpr uint32_t kEach = 2000;
+  auto sender = [&](uint32_t tag) {
+    for (uint32_t i = 0; i < kEach; ++i) {
+      const uint32_t v[2] = {tag, i};
+      ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), v, sizeof v, P2P_SEND_RELIABLE, 0));
+    }
+  };
+  std::thread a(sender, 1), b(sender, 2);
+  auto got = receive(*p.bob->client, 2 * kEach);
+  a.join();
+  b.join();
+  ASSERT_EQ(got.size(), 2 * kEach);
+  uint32_t next[3] = {0, 0, 0};
+  for (auto &g : got) {
+    ASSERT_EQ(g.size(), 8u);
+    uint32_t v[2];
+    std::memcpy(v, g.data(), 8);
+    ASSERT_TRUE(v[0] == 1 || v[0] == 2);
+    EXPECT_EQ(v[1], next[v[0]]++);  // each thread's packets keep their order
+  }
+}
+
+// Unregister against a dispatch running on another thread: once Unregister
+// returns, the listener is never called again.
+TEST(HubPeerToPeer, UnregisterExcludesARunningDispatch) {
+  hubwire::InProcessHub hub;
+  auto ada = connect(hub, kAda, hub.addUser(kAda, "Ada"));
+  struct Counter : IFriendListListener {
+    std::atomic<bool> unregistered{false};
+    std::atomic<int> callsAfter{0};
+    std::atomic<int> calls{0};
+    void OnFriendListRetrieveSuccess() override {
+      calls++;
+      if (unregistered) callsAfter++;
+      std::this_thread::yield();
+    }
+    void OnFriendListRetrieveFailure(FailureReason) override {}
+  };
+  for (int round = 0; round < 50; ++round) {
+    Counter counter;
+    ada->client->Register(FRIEND_LIST, &counter);
+    for (int i = 0; i < 20; ++i) ada->client->RequestFriendList();
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+      while (!stop) ada->client->ProcessData();
+    });
+    while (counter.calls == 0) std::this_thread::yield();
+    ada->client->Unregister(FRIEND_LIST, &counter);
+    counter.unregistered = true;
+    for (int i = 0; i < 5; ++i) ada->client->RequestFriendList();
+    for (int i = 0; i < 200 && ada->client->pendingEvents(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    pump.join();
+    ASSERT_EQ(counter.callsAfter, 0) << "round " << round;
+    ada->client->ProcessData();
+  }
+}
+
+}  // namespace

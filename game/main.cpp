@@ -4,12 +4,12 @@
 #include "Cocos2DX/common/CrashHandler.h"
 #include "Cocos2DX/common/FirstScene.h"
 #include "Cocos2DX/common/ShellSeams.h"
+#include "game/flow/SplashScreen.h"
 #include "game/scene/InGameRegistration.h"
 #include "online/GalaxyManager.h"
 
 int main() {
-  // Until the screens exist, the first scene is the stand-in.
-  firstScene = standInFirstScene;
+  firstScene = &SplashScreen::scene;
   registerInGameScenes();
   // The online service goes down with the application's quit, while the
   // engine still stands, not with the process's statics.

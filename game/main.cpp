@@ -5,12 +5,14 @@
 #include "Cocos2DX/common/FirstScene.h"
 #include "Cocos2DX/common/ShellSeams.h"
 #include "game/flow/SplashScreen.h"
+#include "game/scene/DirectStart.h"
 #include "game/scene/InGameRegistration.h"
 #include "online/GalaxyManager.h"
 
 int main() {
   firstScene = &SplashScreen::scene;
   registerInGameScenes();
+  if (directStartStage() != 0) firstScene = directStageScene;
   // The online service goes down with the application's quit, while the
   // engine still stands, not with the process's statics.
   shell::beforeQuit = [] { GalaxyManager::getInstance().teardown(); };

@@ -46,7 +46,7 @@ bool TapToStart::init() {
 void TapToStart::onEnterTransitionDidFinish() {
   CCLayer::onEnterTransitionDidFinish();
   setEnabled(true);
-  playMusic(flow::kMenuMusic);
+  flow::playMenuMusic(flow::kMenuMusic);
   started_ = false;
 }
 

@@ -25,21 +25,34 @@ setting() { sed -n "s:.*<$2>\([^<]*\)</$2>.*:\1:p" "$1" | head -1; }
 W=1024
 H=768
 
-# One run. $1: label (en, jp); $2: the settings file to start from ("" for none).
+# One run. $1: label (en, jp, two); $2: "one" or "two" players; $3: the
+# settings file to start from ("" for none); $4: the first byte of a seeded
+# "missionunlock" record ("" for none).
 run_flow() {
-  local LABEL=$1 SEED=$2
+  local LABEL=$1 PLAYERS=$2 SEED=$3 UNLOCK=$4
   local data
   data=$(mktemp -d)
   mkdir -p "$data/brkvey"
   [ -n "$SEED" ] && printf '%s\n' "$SEED" >"$data/brkvey/UserDefault.xml"
+  if [ -n "$UNLOCK" ]; then
+    { printf "\\x$UNLOCK"; head -c 15 /dev/zero; } >"$data/brkvey/missionunlock"
+  fi
   xvfb-run -a -s "-screen 0 ${W}x${H}x24" bash -c '
-    BIN=$1; DATA=$2; OUT=$3; LABEL=$4
+    BIN=$1; DATA=$2; OUT=$3; LABEL=$4; PLAYERS=$5
     T=$DATA/trace
     SDL_AUDIODRIVER=dummy BRKVEY_SCENE_TRACE="$T" XDG_DATA_HOME="$DATA" "$BIN" >"$DATA/out" 2>&1 &
     P=$!
     shot() { import -window root "$OUT/${LABEL}_$1.png"; }
     # Waits up to $2 tenths of a second for the $3-th trace line naming scene $1.
-    waitfor() { local n=${3:-1}; for i in $(seq "$2"); do [ "$(grep -c "^scene $1\$" "$T" 2>/dev/null)" -ge "$n" ] && return 0; sleep 0.1; done; return 1; }
+    waitfor() {
+      local n=${3:-1} c
+      for i in $(seq "$2"); do
+        c=$(grep -c "^scene $1\$" "$T" 2>/dev/null)
+        [ "${c:-0}" -ge "$n" ] && return 0
+        sleep 0.1
+      done
+      return 1
+    }
     key() { timeout 3 xdotool key "$1"; sleep 0.15; }
     focus() { WIN=$(timeout 3 xdotool search --limit 1 --name . 2>/dev/null | head -1); [ -n "$WIN" ] && timeout 3 xdotool windowfocus "$WIN" 2>/dev/null; }
     waitfor SplashScreen 200 || { echo "no splash"; kill -9 $P; exit 0; }
@@ -49,9 +62,20 @@ run_flow() {
     focus; sleep 0.8; shot 2_taptostart
     key Return; waitfor BKVMainMenu 50; sleep 0.8; shot 3_mainmenu
     key Return; waitfor BKVSelectMode 50; sleep 0.8; shot 4_selectmode
-    key Return; waitfor BKVSelectNbPlayers 50; sleep 0.5; shot 5_nbplayers
-    key Return; waitfor BKVPlayerSelect 50; sleep 0.8; shot 6_playerselect
-    key Return; waitfor BKVEmuScene 100; sleep 2.5; shot 7_game
+    if [ "$PLAYERS" = two ]; then
+      # Mission mode, the second mission, two players; each confirms with
+      # their own key (left Control for player 1, V for player 2).
+      key Right; key Return; waitfor BKVMissionSelect 50; sleep 0.8; shot 4b_missionselect
+      key Right; key Return; waitfor BKVSelectNbPlayers 50; sleep 0.8; shot 5_nbplayers
+      key Right; key Return; waitfor BKVPlayerSelect 50; sleep 0.8; shot 6_playerselect
+      key Control_L; sleep 0.3; key v
+    else
+      key Return; waitfor BKVSelectNbPlayers 50; sleep 0.5; shot 5_nbplayers
+      key Return; waitfor BKVPlayerSelect 50; sleep 0.8; shot 6_playerselect
+      key Return
+    fi
+    sleep 0.7; shot 6b_doors
+    waitfor BKVEmuScene 100; sleep 2.5; shot 7_game
     timeout 3 xdotool keydown Escape; sleep 0.6; timeout 3 xdotool keyup Escape; sleep 0.6; shot 8_pause
     key Up; key Return; sleep 0.4; shot 9_quitpopup
     key Left; key Return
@@ -63,11 +87,12 @@ run_flow() {
     if kill -0 $P 2>/dev/null; then echo "still running" >"$DATA/hung"; kill -9 $P; fi
     wait $P; echo $? >"$DATA/status"
     date +%s.%N >"$DATA/ended_at"
-    exit 0' _ "$BIN" "$data" "$OUT" "$LABEL"
+    exit 0' _ "$BIN" "$data" "$OUT" "$LABEL" "$PLAYERS"
 
   local T=$data/trace S=$data/brkvey/UserDefault.xml
   echo "--- $LABEL: scene trace"; cat "$T" 2>/dev/null
   local expected="SplashScreen TapToStart BKVMainMenu BKVSelectMode BKVSelectNbPlayers BKVPlayerSelect BKVEmuScene BKVMainMenu"
+  [ "$PLAYERS" = two ] && expected="SplashScreen TapToStart BKVMainMenu BKVSelectMode BKVMissionSelect BKVSelectNbPlayers BKVPlayerSelect BKVEmuScene BKVMainMenu"
   local seen
   seen=$(sed -n 's/^scene \(.*\)$/\1/p' "$T" 2>/dev/null | grep -v "^CCTransition" | tr '\n' ' ' | sed 's/ $//')
   [ "$seen" = "$expected" ] || fail "$LABEL: scenes were \"$seen\", expected \"$expected\""
@@ -103,26 +128,40 @@ run_flow() {
     fail "$LABEL: no screenshot of the game"
   fi
 
+  check_settings() {  # key=value ... ; "key>=n" for a counter
+    local kv k v
+    for kv in "$@"; do
+      if [[ "$kv" == *">="* ]]; then
+        k=${kv%%>=*} v=${kv#*>=}
+        local n
+        n=$(setting "$S" "$k")
+        [ -n "$n" ] && [ "$n" -ge "$v" ] || fail "$LABEL: \"$k\" is \"$n\", expected at least $v"
+      else
+        k=${kv%%=*} v=${kv#*=}
+        [ "$(setting "$S" "$k")" = "$v" ] || fail "$LABEL: \"$k\" is \"$(setting "$S" "$k")\", expected $v"
+      fi
+    done
+  }
   if [ "$LABEL" = en ]; then
     [ -f "$S" ] || { fail "en: no settings file"; rm -rf "$data"; return; }
-    for kv in isArcadeMode=true difficulty=2 credits=99 isHighScoreEnabled=true multiLocal=false \
-              nb_simultaneous_players=1 volume=3 isFirstLaunch=true; do
-      local k=${kv%%=*} v=${kv#*=}
-      [ "$(setting "$S" "$k")" = "$v" ] || fail "en: \"$k\" is \"$(setting "$S" "$k")\", expected $v"
-    done
-    local rusk
-    rusk=$(setting "$S" ruskUsed)
-    [ -n "$rusk" ] && [ "$rusk" -ge 1 ] || fail "en: \"ruskUsed\" is \"$rusk\""
+    check_settings isArcadeMode=true difficulty=2 credits=99 isHighScoreEnabled=true multiLocal=false \
+      nb_simultaneous_players=1 volume=3 isFirstLaunch=true "ruskUsed>=1"
     for f in achievements highscores missionunlock; do
       [ -f "$data/brkvey/$f" ] || fail "en: no save file $f"
     done
   fi
+  if [ "$PLAYERS" = two ]; then
+    check_settings isArcadeMode=false multiLocal=true isHighScoreEnabled=false nb_simultaneous_players=2 stage=1 \
+      "ruskUsed>=1" "vaniUsed>=1"
+  fi
   rm -rf "$data"
 }
 
-run_flow en ""
-run_flow jp '<?xml version="1.0" encoding="utf-8"?>
-<userDefaultRoot><language>3</language></userDefaultRoot>'
+run_flow en one "" ""
+run_flow jp one '<?xml version="1.0" encoding="utf-8"?>
+<userDefaultRoot><doOnceAgain>true</doOnceAgain><language>3</language></userDefaultRoot>' ""
+# Bit 3: missions 1 to 3 are open.
+run_flow two two "" 08
 
 [ "$failures" -eq 0 ] && echo "all flow window checks passed"
 exit "$failures"

@@ -44,6 +44,14 @@ run_case() {
       timeout 3 xdotool keydown Escape; sleep 0.6; timeout 3 xdotool keyup Escape
       sleep 0.3
       import -window root "${SHOT%.png}_paused.png"
+      # The pause menu: down to the volume, two steps up; down to quit, whose
+      # confirmation opens on "no": confirming that keeps the game; then yes.
+      k() { timeout 3 xdotool key "$@"; sleep 0.3; }
+      k Down; k Down; k Down; k Return; k Return
+      k Down; k Return; k Return
+      cp "$DATA/trace" "$DATA/trace_after_no"
+      k Return; k Left; k Return
+      sleep 1
     fi
     kill $P 2>/dev/null; timeout 10 tail --pid=$P -f /dev/null; kill -9 $P 2>/dev/null
     exit 0' _ "$BIN" "$data" "$OUT/$name.png" "$4"
@@ -85,6 +93,9 @@ run_case() {
     pauses=$(grep "^key 27 down" "$data/keys" | awk '{print $NF}' | sort -u | tr '\n' ' ')
     [ "$pauses" = "1 " ] || fail "$name: Escape held asked for a pause more than once or never ($pauses)"
     near "$(pixel "${shot%.png}_paused.png" $((W / 2)) $((H / 2)))" "$centre" && fail "$name: no menu over the paused game"
+    grep -q "StandInScreen" "$data/trace_after_no" && fail "$name: \"no\" was not the focused answer"
+    grep -q "StandInScreen" "$data/trace" || fail "$name: \"yes\" did not leave for the main menu"
+    grep -q "<volume>7</volume>" "$data/brkvey/UserDefault.xml" || fail "$name: two volume steps from 5 did not store 7"
   fi
   rm -rf "$data"
 }

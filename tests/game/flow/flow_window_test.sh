@@ -25,7 +25,8 @@ setting() { sed -n "s:.*<$2>\([^<]*\)</$2>.*:\1:p" "$1" | head -1; }
 W=1024
 H=768
 
-# One run. $1: label (en, jp, two); $2: "one" or "two" players; $3: the
+# One run. $1: label (en, jp, two, gameover); $2: "one" or "two" players, or
+# "gameover" (one player, played until the ROM set's game over); $3: the
 # settings file to start from ("" for none); $4: the first byte of a seeded
 # "missionunlock" record ("" for none).
 run_flow() {
@@ -76,10 +77,15 @@ run_flow() {
     fi
     sleep 0.7; shot 6b_doors
     waitfor BKVEmuScene 100; sleep 2.5; shot 7_game
-    timeout 3 xdotool keydown Escape; sleep 0.6; timeout 3 xdotool keyup Escape; sleep 0.6; shot 8_pause
-    key Up; key Return; sleep 0.4; shot 9_quitpopup
-    key Left; key Return
-    waitfor BKVMainMenu 80 2; sleep 0.8; shot 10_mainmenu_again
+    if [ "$PLAYERS" = gameover ]; then
+      # The ROM set plays on until its game over, which leads back to the main menu.
+      waitfor BKVMainMenu 600 2; sleep 0.8; shot 10_mainmenu_after_game_over
+    else
+      timeout 3 xdotool keydown Escape; sleep 0.6; timeout 3 xdotool keyup Escape; sleep 0.6; shot 8_pause
+      key Up; key Return; sleep 0.4; shot 9_quitpopup
+      key Left; key Return
+      waitfor BKVMainMenu 80 2; sleep 0.8; shot 10_mainmenu_again
+    fi
     key Escape; sleep 0.4; shot 11_quit_popup
     key Left; key Return
     date +%s.%N >"$DATA/quit_at"
@@ -150,6 +156,13 @@ run_flow() {
       [ -f "$data/brkvey/$f" ] || fail "en: no save file $f"
     done
   fi
+  if [ "$PLAYERS" = gameover ]; then
+    grep -q "CommonEmuScene::emuGameOver" "$data/out" || fail "gameover: no game over reached the in-game scene"
+    local hs=$data/brkvey/highscores
+    [ "$(stat -c %s "$hs" 2>/dev/null)" = 32 ] || fail "gameover: the high-score file holds $(stat -c %s "$hs" 2>/dev/null) bytes, not 32"
+    [ -n "$(od -An -tx1 -v "$hs" 2>/dev/null | tr -d ' 0\n')" ] || fail "gameover: no score in the high-score file"
+    check_settings isFirstLaunch=true isHighScoreEnabled=true
+  fi
   if [ "$PLAYERS" = two ]; then
     check_settings isArcadeMode=false multiLocal=true isHighScoreEnabled=false nb_simultaneous_players=2 stage=1 \
       "ruskUsed>=1" "vaniUsed>=1"
@@ -162,6 +175,7 @@ run_flow jp one '<?xml version="1.0" encoding="utf-8"?>
 <userDefaultRoot><doOnceAgain>true</doOnceAgain><language>3</language></userDefaultRoot>' ""
 # Bit 3: missions 1 to 3 are open.
 run_flow two two "" 08
+run_flow gameover gameover "" ""
 
 [ "$failures" -eq 0 ] && echo "all flow window checks passed"
 exit "$failures"

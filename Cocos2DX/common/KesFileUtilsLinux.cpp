@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/cocos/support/CocosEngineServices.h"
+
 namespace {
 
 constexpr const char *kSettingsName = "UserDefault.xml";
@@ -51,11 +53,13 @@ KesFileUtilsLinux::~KesFileUtilsLinux() {
 }
 
 KesFileUtilsLinux *KesFileUtilsLinux::install() {
-  auto *current = dynamic_cast<KesFileUtilsLinux *>(cocos2d::CCFileUtils::sharedFileUtils());
-  if (current) return current;
-  auto *utils = new KesFileUtilsLinux();
-  cocos2d::CCFileUtils::setSharedFileUtils(utils);
-  utils->init();
+  auto *utils = dynamic_cast<KesFileUtilsLinux *>(cocos2d::CCFileUtils::sharedFileUtils());
+  if (!utils) {
+    utils = new KesFileUtilsLinux();
+    cocos2d::CCFileUtils::setSharedFileUtils(utils);
+    utils->init();
+  }
+  engine::installCocosServices();
   return utils;
 }
 

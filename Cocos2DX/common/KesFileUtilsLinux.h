@@ -18,7 +18,9 @@ class KesFileUtilsLinux : public cocos2d::CCFileUtils {
   ~KesFileUtilsLinux() override;
 
   // Makes a KesFileUtilsLinux the shared file utilities (unless one already
-  // is) and initialises it; returns the shared instance.
+  // is) and initialises it, and installs the engine's services for the
+  // runtime, so its settings and writable folder are these; returns the
+  // shared instance.
   static KesFileUtilsLinux *install();
 
   // The resource archive, relative to the root folder.

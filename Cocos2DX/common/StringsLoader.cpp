@@ -62,6 +62,8 @@ std::string StringsLoader::getString(const std::string &key) {
   return key;
 }
 
+std::string StringsLoader::getString(const char *key) { return key ? getString(std::string(key)) : std::string(); }
+
 bool StringsLoader::load(const std::string &fileName) {
   table_.clear();
   const std::string path = "translations/" + productPrefix() + fileName;

@@ -23,6 +23,8 @@ class StringsLoader {
   void setLanguage(int number);
   // The text under key; the key itself (and a debugger line) when absent.
   std::string getString(const std::string &key);
+  // The same; a null key gives the empty text.
+  std::string getString(const char *key);
   // Empties the table and reads one file of translations/; true when it parsed.
   bool load(const std::string &fileName);
   // Empties the table and reads a translation text; true when it parsed.

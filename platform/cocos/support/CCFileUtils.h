@@ -54,6 +54,11 @@ class CCFileUtils {
   virtual bool isFileExist(const std::string &filePath);
   virtual bool isAbsolutePath(const std::string &path);
 
+  // Whether a missing file is reported to the user; the program switches it
+  // off around probes that may fail. Nothing is reported either way here.
+  void setPopupNotify(bool notify) { m_popupNotify = notify; }
+  bool isPopupNotify() const { return m_popupNotify; }
+
   // Forgets the names resolved so far.
   void purgeCachedEntries();
 
@@ -68,6 +73,7 @@ class CCFileUtils {
 
   std::string m_strDefaultResRootPath;
   std::vector<std::string> m_searchPathArray;
+  bool m_popupNotify = true;
 
  private:
   std::string withRoot(const std::string &path);

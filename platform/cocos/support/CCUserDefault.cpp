@@ -97,7 +97,7 @@ bool CCUserDefault::isValidKey(const char *key) {
   return true;
 }
 
-bool CCUserDefault::parseStore(const char *text, size_t length, std::map<std::string, std::string> &store) {
+bool CCUserDefault::parseStore(const char *text, size_t length, Store &store) {
   store.clear();
   tinyxml2::XMLDocument doc;
   if (!text || doc.Parse(text, length) != tinyxml2::XML_SUCCESS) return false;
@@ -110,7 +110,7 @@ bool CCUserDefault::parseStore(const char *text, size_t length, std::map<std::st
   return true;
 }
 
-std::string CCUserDefault::serialiseStore(const std::map<std::string, std::string> &store) {
+std::string CCUserDefault::serialiseStore(const Store &store) {
   tinyxml2::XMLDocument doc;
   doc.InsertEndChild(doc.NewDeclaration("xml version=\"1.0\" encoding=\"utf-8\""));
   tinyxml2::XMLElement *root = doc.NewElement(kRootName);
@@ -191,13 +191,17 @@ bool CCUserDefault::hasKey(const char *key) {
 }
 
 bool CCUserDefault::flush() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_keepBadFile) {
-    // The file that did not parse is kept for a person to look at.
-    std::rename(m_filePath.c_str(), (m_filePath + ".bad").c_str());
+  std::lock_guard<std::mutex> writing(m_flushMutex);
+  std::string text;
+  bool keepBadFile;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    text = serialiseStore(m_values);
+    keepBadFile = m_keepBadFile;
     m_keepBadFile = false;
   }
-  const std::string text = serialiseStore(m_values);
+  // The file that did not parse is kept for a person to look at.
+  if (keepBadFile) std::rename(m_filePath.c_str(), (m_filePath + ".bad").c_str());
   return engine::writeFileReplacing(m_filePath, text.data(), text.size());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,6 +15,9 @@ NS_CC_BEGIN
 // key whose text is the value. Reads and writes may come from any thread.
 class CCUserDefault {
  public:
+  // Key to text value; looked up without building a string from the key.
+  using Store = std::map<std::string, std::string, std::less<>>;
+
   // The shared store, loaded from the settings file on first use. A file that
   // does not parse gives an empty store; the next flush keeps it aside as
   // "UserDefault.xml.bad" before writing the new one.
@@ -40,7 +44,8 @@ class CCUserDefault {
   void setStringForKey(const char *key, const std::string &value);
 
   // Writes the store to the settings file (temporary file, then rename); false
-  // when the file could not be written, and the old file then stays.
+  // when the file could not be written, and the old file then stays. Readers
+  // and writers wait only while the text is built, not while it is written.
   bool flush();
 
   // Empties the store in memory (the file is left to the caller).
@@ -49,8 +54,8 @@ class CCUserDefault {
 
   // Reads a settings text into a store; false (and an empty store) when it is
   // not a settings document.
-  static bool parseStore(const char *text, size_t length, std::map<std::string, std::string> &store);
-  static std::string serialiseStore(const std::map<std::string, std::string> &store);
+  static bool parseStore(const char *text, size_t length, Store &store);
+  static std::string serialiseStore(const Store &store);
   static bool isValidKey(const char *key);
 
  private:
@@ -58,8 +63,9 @@ class CCUserDefault {
   bool lookup(const char *key, std::string &value);
   void store(const char *key, std::string value);
 
-  std::mutex m_mutex;
-  std::map<std::string, std::string> m_values;
+  std::mutex m_mutex;       // the values and the bad-file flag
+  std::mutex m_flushMutex;  // one file write at a time
+  Store m_values;
   std::string m_filePath;
   bool m_keepBadFile = false;
 };

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "Emulator/ResourcePaths.h"
+#include "platform/cocos/EngineSeam.h"
 #include "tests/platform/cocos/FileTestSupport.h"
 
 namespace {
@@ -63,12 +65,21 @@ TEST(KesFileUtils, WritablePathIsCreatedUnderTheDataHome) {
   unsetenv("XDG_DATA_HOME");
 }
 
-TEST(KesFileUtils, InstallReplacesThePlainUtilsOnce) {
+TEST(KesFileUtils, InstallReplacesThePlainUtilsOnceAndServesTheRuntime) {
+  filetest::TempFolder dir;
+  setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
   KesFileUtilsLinux *first = KesFileUtilsLinux::install();
   EXPECT_EQ(cocos2d::CCFileUtils::sharedFileUtils(), first);
   EXPECT_EQ(KesFileUtilsLinux::install(), first);
   EXPECT_EQ(first->getDefaultResourceRootPath(), KesFileUtilsLinux::rootDirectory());
+  // The runtime's writable folder is no longer the stand-in's "./".
+  EXPECT_EQ(engine::services().writablePath(), dir / "kes_common_tests/");
+  char *save = ResourcePaths::writableFile("save_state");
+  EXPECT_EQ(std::string(save), dir / "kes_common_tests/save_state");
+  std::free(save);
+  engine::installServices(nullptr);
   cocos2d::CCFileUtils::purgeFileUtils();
+  unsetenv("XDG_DATA_HOME");
 }
 
 // Counts how often the archive is opened.

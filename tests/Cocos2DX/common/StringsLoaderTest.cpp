@@ -119,6 +119,7 @@ TEST_F(StringsTest, OnlyNamedStringElementsWithTextAddEntries) {
   EXPECT_EQ(loader.getString("b"), "b");
   EXPECT_EQ(debugLines, (std::vector<std::string>{"Key[empty] not in map.\n", "Key[b] not in map.\n"}));
   EXPECT_FALSE(loader.loadText("<resources><string name=\"a\">x</resources>"));
+  EXPECT_EQ(loader.getString(static_cast<const char *>(nullptr)), "");
   EXPECT_FALSE(loader.loadText(nullptr));
 }
 

@@ -8,21 +8,9 @@
 #include "platform/cocos/EngineSeam.h"
 #include "platform/cocos/support/CocosEngineServices.h"
 #include "tests/platform/cocos/FileTestSupport.h"
+#include "tests/platform/cocos/FolderUtils.h"
 
 namespace kestest {
-
-class FolderUtils : public cocos2d::CCFileUtils {
- public:
-  // The folder is also the resource root.
-  explicit FolderUtils(std::string folder) : folder_(std::move(folder)) {
-    setDefaultResourceRootPath(folder_);
-    init();
-  }
-  std::string getWritablePath() override { return folder_; }
-
- private:
-  std::string folder_;
-};
 
 // Installs the engine services over file utilities whose writable folder is a
 // fresh temporary folder, with an empty settings store.
@@ -30,7 +18,7 @@ class WritableFolder {
  public:
   WritableFolder() {
     cocos2d::CCUserDefault::purgeSharedUserDefault();
-    cocos2d::CCFileUtils::setSharedFileUtils(new FolderUtils(dir.path()));
+    cocos2d::CCFileUtils::setSharedFileUtils(new filetest::FolderUtils(dir.path()));
     engine::installCocosServices();
   }
   ~WritableFolder() {

@@ -88,6 +88,7 @@ TEST_F(FileUtilsTest, ZipReaderReadsStoredAndDeflatedEntriesByExactName) {
   EXPECT_EQ(zipRead(dir / "datas", "case.txt"), "<null>");  // names compare case-sensitively
   EXPECT_EQ(zipRead(dir / "datas", "missing"), "<null>");
   EXPECT_EQ(zipRead(dir / "datas", ""), "<null>");
+  EXPECT_EQ(zipRead(dir / "datas", (std::string(300, 'd') + "/stored.txt").c_str()), "<null>");  // too long: absent
   EXPECT_EQ(zipRead(dir / "nothing-here", "stored.txt"), "<null>");
   filetest::writeFile(dir / "garbage", "this is not an archive at all, just text");
   EXPECT_EQ(zipRead(dir / "garbage", "stored.txt"), "<null>");

@@ -11,25 +11,17 @@
 #include <string>
 
 #include "tests/platform/cocos/FileTestSupport.h"
+#include "tests/platform/cocos/FolderUtils.h"
 
 USING_NS_CC;
 
 namespace {
 
-class FolderUtils : public CCFileUtils {
- public:
-  explicit FolderUtils(std::string folder) : folder_(std::move(folder)) {}
-  std::string getWritablePath() override { return folder_; }
-
- private:
-  std::string folder_;
-};
-
 class UserDefaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CCUserDefault::purgeSharedUserDefault();
-    CCFileUtils::setSharedFileUtils(new FolderUtils(dir.path()));
+    CCFileUtils::setSharedFileUtils(new filetest::FolderUtils(dir.path()));
   }
   void TearDown() override {
     CCUserDefault::purgeSharedUserDefault();
@@ -91,10 +83,10 @@ TEST_F(UserDefaultTest, KeysThatAreNotPlainNamesAreIgnored) {
   store()->setIntegerForKey(nullptr, 5);
   store()->setIntegerForKey("ok_key-1.x", 5);
   ASSERT_TRUE(store()->flush());
-  std::map<std::string, std::string> parsed;
+  CCUserDefault::Store parsed;
   const std::string text = filetest::readFile(settingsFile());
   ASSERT_TRUE(CCUserDefault::parseStore(text.data(), text.size(), parsed));
-  EXPECT_EQ(parsed, (std::map<std::string, std::string>{{"ok_key-1.x", "5"}}));
+  EXPECT_EQ(parsed, (CCUserDefault::Store{{"ok_key-1.x", "5"}}));
 }
 
 TEST_F(UserDefaultTest, AFileThatDoesNotParseGivesAnEmptyStoreAndIsKeptAside) {
@@ -169,7 +161,7 @@ TEST_F(UserDefaultTest, AProcessKilledWhileFlushingNeverLeavesATruncatedFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
 
     const std::string text = filetest::readFile(settingsFile());
-    std::map<std::string, std::string> parsed;
+    CCUserDefault::Store parsed;
     ASSERT_TRUE(CCUserDefault::parseStore(text.data(), text.size(), parsed)) << "round " << round;
     EXPECT_EQ(parsed.size(), 401u);
     EXPECT_EQ(parsed.count("counter"), 1u);

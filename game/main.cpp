@@ -1,5 +1,7 @@
 // The program: the application shell with the first scene.
 
+#include <cstdlib>
+
 #include "Cocos2DX/common/AppMain.h"
 #include "Cocos2DX/common/CrashHandler.h"
 #include "Cocos2DX/common/FirstScene.h"
@@ -11,6 +13,8 @@
 
 int main() {
   firstScene = &SplashScreen::scene;
+  // The shell's window test looks at the plain stand-in scene instead.
+  if (const char *plain = std::getenv("BRKVEY_STAND_IN_FIRST_SCENE"); plain && *plain) firstScene = standInFirstScene;
   registerInGameScenes();
   if (directStartStage() != 0) firstScene = directStageScene;
   // The online service goes down with the application's quit, while the

@@ -167,6 +167,7 @@ bool HubClient::connect(std::string *why) {
   // A hub that stops reading must not hold a caller for ever.
   timeval timeout{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  std::lock_guard<std::mutex> lock(writeMutex_);
   fd_ = fd;
   return true;
 }
@@ -176,8 +177,9 @@ void HubClient::Init(const char *, const char *, bool) {
   std::lock_guard<std::mutex> life(lifeMutex_);
   if (connected_) return;
   if (io_.joinable()) io_.join();  // a link that was lost
-  if (fd_ >= 0) {
-    ::close(fd_);
+  {
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
   if (!profile_) profile_ = findProfile();
@@ -204,10 +206,12 @@ void HubClient::Shutdown() {
     [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
     io_.join();
   }
-  connected_ = false;
   signedIn_ = false;
-  if (fd_ >= 0) {
-    ::close(fd_);
+  {
+    // No send is halfway through the descriptor when it closes.
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    connected_ = false;
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
   if (wakeFd_ >= 0) {
@@ -231,6 +235,7 @@ void HubClient::Shutdown() {
   std::lock_guard<std::mutex> lock(packetMutex_);
   packets_.clear();
   packetCount_ = 0;
+  packetBytes_ = 0;
 }
 
 void HubClient::ioLoop() {
@@ -386,6 +391,11 @@ bool HubClient::handleMessage(const uint8_t *body, uint32_t size) {
       std::lock_guard<std::mutex> lock(stateMutex_);
       Lobby l = readSnapshot(&id);
       if (!r.atEnd()) return false;
+      auto it = lobbies_.find(id);
+      // The owner's own copy of the data is the newest: an answer to an
+      // earlier write must not take back a later one.
+      if (it != lobbies_.end() && it->second.member && l.owner == self_ && it->second.owner == self_)
+        l.data = std::move(it->second.data);
       lobbies_[id] = std::move(l);
       if (why == hubwire::LobbyStateWhy::DataUpdated) push({Kind::LobbyData, id, 0});
       return true;
@@ -487,10 +497,13 @@ bool HubClient::handleMessage(const uint8_t *body, uint32_t size) {
       const uint8_t *data = r.blob(hubwire::kMaxPacket, &n);
       if (!r.atEnd()) return false;
       std::lock_guard<std::mutex> lock(packetMutex_);
-      // A reader that falls behind loses unreliable packets first.
-      if (packetCount_ >= (reliable ? 8 * kMaxQueuedPackets : kMaxQueuedPackets)) return true;
+      // A reader that falls behind loses unreliable packets; reliable ones
+      // are never dropped, so too many of them end the link instead.
+      if (!reliable && (packetCount_ >= kMaxQueuedPackets || packetBytes_ + n > kMaxQueuedBytes)) return true;
+      if (reliable && packetBytes_ + n > kMaxQueuedReliableBytes) return false;
       packets_[channel].push_back({from, reliable, std::vector<uint8_t>(data, data + n)});
       ++packetCount_;
+      packetBytes_ += n;
       return true;
     }
     case Msg::Achievements: {
@@ -928,9 +941,22 @@ bool HubClient::SetLobbyData(const GalaxyID &lobby, const char *key, const char 
     }
     auto &data = it->second.data;
     auto pos = std::find_if(data.begin(), data.end(), [&](const auto &kv) { return kv.first == k; });
-    if (pos == data.end() && !v.empty() && data.size() >= hubwire::kMaxLobbyEntries) {
-      setError("InvalidArgument", "too many lobby data entries");
+    size_t bytes = k.size() + v.size();
+    for (const auto &[dk, dv] : data)
+      if (dk != k) bytes += dk.size() + dv.size();
+    if ((pos == data.end() && !v.empty() && data.size() >= hubwire::kMaxLobbyEntries) ||
+        bytes > hubwire::kMaxLobbyDataBytes) {
+      setError("InvalidArgument", "too much lobby data");
       return false;
+    }
+    // The owner is the only writer: its own copy takes the value at once, and
+    // the hub's answer brings the same.
+    if (v.empty()) {
+      if (pos != data.end()) data.erase(pos);
+    } else if (pos != data.end()) {
+      pos->second = v;
+    } else {
+      data.emplace_back(k, v);
     }
   }
   if (!sendFrame(Writer(Msg::SetLobbyData).u64(lobby.ToUint64()).text(k).text(v).frame())) {
@@ -1161,6 +1187,7 @@ bool HubClient::ReadP2PPacket(void *destination, uint32_t destinationSize, uint3
     p = std::move(it->second.front());
     it->second.pop_front();
     --packetCount_;
+    packetBytes_ -= p.bytes.size();
   }
   sender = GalaxyID(p.sender);
   // A packet that does not fit the buffer is discarded.

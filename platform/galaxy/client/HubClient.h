@@ -111,7 +111,11 @@ class HubClient final : public api::IGalaxy,
   // Notifications waiting for ProcessData.
   size_t pendingEvents();
 
+  // Unreliable packets beyond these are dropped; reliable ones beyond
+  // kMaxQueuedReliableBytes end the link (they may not be lost silently).
   static constexpr size_t kMaxQueuedPackets = 8192;
+  static constexpr size_t kMaxQueuedBytes = 4u << 20;
+  static constexpr size_t kMaxQueuedReliableBytes = 32u << 20;
   static constexpr size_t kMaxQueuedEvents = 65536;
 
   struct Entry {
@@ -185,6 +189,7 @@ class HubClient final : public api::IGalaxy,
   std::mutex packetMutex_;
   std::map<uint8_t, std::deque<Packet>> packets_;
   size_t packetCount_ = 0;
+  size_t packetBytes_ = 0;
 
   std::mutex registryMutex_;
   std::condition_variable registryIdle_;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/cocos/EngineSeam.h"
@@ -57,7 +58,24 @@ std::optional<Profile> parseProfile(const std::string &text) {
   return p;
 }
 
+namespace {
+std::mutex testingMutex;
+std::optional<Profile> &testingProfile() {
+  static auto *profile = new std::optional<Profile>();
+  return *profile;
+}
+}  // namespace
+
+void setProfileForTesting(std::optional<Profile> profile) {
+  std::lock_guard<std::mutex> lock(testingMutex);
+  testingProfile() = std::move(profile);
+}
+
 std::optional<Profile> findProfile() {
+  {
+    std::lock_guard<std::mutex> lock(testingMutex);
+    if (testingProfile()) return testingProfile();
+  }
   const char *named = std::getenv(kProfileVariable);
   const std::string path =
       named && named[0] ? std::string(named) : engine::services().writablePath() + kProfileFile;

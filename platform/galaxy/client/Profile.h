@@ -21,6 +21,10 @@ std::optional<Profile> parseProfile(const std::string &text);
 // The profile of this program, or none.
 std::optional<Profile> findProfile();
 
+// Tests: while set, findProfile gives this profile (for example one of an
+// in-process hub) instead of looking for one; nullopt restores the lookup.
+void setProfileForTesting(std::optional<Profile> profile);
+
 inline constexpr const char *kProfileVariable = "BRKVEY_PROFILE";
 inline constexpr const char *kProfileFile = "online_profile.txt";
 

@@ -186,25 +186,29 @@ void Hub::leave(uint64_t user, uint64_t lobbyId, int64_t now, bool dropped) {
   }
 }
 
-void Hub::relay(uint64_t from, uint64_t to, bool reliable, uint8_t channel, const uint8_t *data, uint32_t size,
+bool Hub::relay(uint64_t from, uint64_t to, bool reliable, uint8_t channel, const uint8_t *data, uint32_t size,
                 int64_t now) {
-  if (!reliable && knobs_.loss > 0.0 && std::uniform_real_distribution<double>(0.0, 1.0)(random_) < knobs_.loss) return;
+  if (!reliable && knobs_.loss > 0.0 && std::uniform_real_distribution<double>(0.0, 1.0)(random_) < knobs_.loss) return true;
   Writer w(Msg::Packet);
   w.u64(from).u8(reliable ? 1 : 0).u8(channel).blob(data, size);
   if (knobs_.latencyMs == 0 && knobs_.jitterMs == 0 && delayed_.empty()) {
     sendTo(to, w.frame(), !reliable);
-    return;
+    return true;
   }
   int64_t due = now + knobs_.latencyMs;
   if (knobs_.jitterMs) due += static_cast<int64_t>(random_() % (knobs_.jitterMs + 1));
   if (reliable) {
+    // Reliable packets are never dropped: a sender that floods the delay
+    // line loses its link instead.
+    if (delayed_.size() >= 2 * kMaxDelayed) return false;
     int64_t &last = lastReliableDue_[to];
     due = std::max(due, last);
     last = due;
   } else if (delayed_.size() >= kMaxDelayed) {
-    return;
+    return true;
   }
   delayed_.push({due, delayedSeq_++, to, w.frame(), !reliable});
+  return true;
 }
 
 void Hub::tick(int64_t now) {
@@ -281,10 +285,24 @@ bool Hub::handle(uint64_t conn, Conn &c, const uint8_t *body, uint32_t size, int
         if (found.size() >= kMaxListedLobbies) break;
         if (listable(l, me, allowFull)) found.push_back(&l);
       }
+      // As many as fit one frame.
+      std::vector<std::vector<uint8_t>> snapshots;
+      size_t bytes = 16;
+      for (const Lobby *l : found) {
+        Writer one(Msg::LobbyList);
+        writeSnapshot(one, *l);
+        const auto &f = one.frame();
+        if (bytes + f.size() - 5 > kMaxFrame) break;
+        bytes += f.size() - 5;
+        snapshots.emplace_back(f.begin() + 5, f.end());
+      }
       Writer w(Msg::LobbyList);
-      w.u8(0).u16(static_cast<uint16_t>(found.size()));
-      for (const Lobby *l : found) writeSnapshot(w, *l);
-      sendConn(conn, w.frame());
+      w.u8(0).u16(static_cast<uint16_t>(snapshots.size()));
+      std::vector<uint8_t> frame = w.frame();
+      for (const auto &s : snapshots) frame.insert(frame.end(), s.begin(), s.end());
+      const uint32_t body = static_cast<uint32_t>(frame.size() - 4);
+      for (int i = 0; i < 4; ++i) frame[static_cast<size_t>(i)] = static_cast<uint8_t>(body >> (8 * i));
+      sendConn(conn, frame);
       return true;
     }
     case Msg::JoinLobby: {
@@ -344,6 +362,11 @@ bool Hub::handle(uint64_t conn, Conn &c, const uint8_t *body, uint32_t size, int
         return true;  // refused: only the owner writes, and only valid texts
       auto &data = it->second.data;
       auto pos = std::find_if(data.begin(), data.end(), [&](const auto &kv) { return kv.first == key; });
+      // A lobby's data stays small enough that its snapshot always fits a frame.
+      size_t bytes = key.size() + value.size();
+      for (const auto &[k, v] : data)
+        if (k != key) bytes += k.size() + v.size();
+      if (bytes > kMaxLobbyDataBytes) return true;
       if (value.empty()) {
         if (pos != data.end()) data.erase(pos);
       } else if (pos != data.end()) {
@@ -381,7 +404,7 @@ bool Hub::handle(uint64_t conn, Conn &c, const uint8_t *body, uint32_t size, int
       uint32_t n = 0;
       const uint8_t *data = r.blob(kMaxPacket, &n);
       if (!r.atEnd()) return false;
-      if (to != me && online_.count(to) && mayReach(me, to, now)) relay(me, to, reliable, channel, data, n, now);
+      if (to != me && online_.count(to) && mayReach(me, to, now)) return relay(me, to, reliable, channel, data, n, now);
       return true;
     }
     case Msg::GetAchievements: {

@@ -96,7 +96,7 @@ class Hub {
   void rememberPeers(uint64_t a, const Lobby &l, int64_t now);
   bool mayReach(uint64_t from, uint64_t to, int64_t now) const;
   bool listable(const Lobby &l, uint64_t viewer, bool allowFull);
-  void relay(uint64_t from, uint64_t to, bool reliable, uint8_t channel, const uint8_t *data, uint32_t size,
+  bool relay(uint64_t from, uint64_t to, bool reliable, uint8_t channel, const uint8_t *data, uint32_t size,
              int64_t now);
   void entries(uint64_t conn, const std::string &board, uint32_t boardSize, const std::vector<BoardEntry> &list,
                bool ok, uint8_t reason);

@@ -44,6 +44,17 @@ bool preparePrivateFolder(const std::string &socketPath, std::string *error) {
   return true;
 }
 
+bool socketAccepts(const std::string &path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool up = fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+  if (fd >= 0) ::close(fd);
+  return up;
+}
+
 namespace {
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -66,8 +77,9 @@ HubServer::HubServer(HubStorage &storage, ServerOptions options)
     : storage_(storage), options_(std::move(options)), hub_(storage_, *this, options_.knobs) {}
 
 HubServer::~HubServer() {
-  for (auto &[id, c] : conns_)
-    if (c.fd >= 0) ::close(c.fd);
+  std::vector<uint64_t> open;
+  for (auto &[id, c] : conns_) open.push_back(id);
+  for (uint64_t id : open) close(id, "hub stopped");
   if (unixFd_ >= 0) {
     ::close(unixFd_);
     unlink(options_.unixPath.c_str());
@@ -94,10 +106,7 @@ bool HubServer::start(std::string *error) {
     // A socket file left by a hub that was killed is replaced; anything else stays.
     struct stat st {};
     if (lstat(options_.unixPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-      const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      const bool alive = connect(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-      ::close(probe);
-      if (alive) {
+      if (socketAccepts(options_.unixPath)) {
         if (error) *error = "another hub already listens on " + options_.unixPath;
         return false;
       }

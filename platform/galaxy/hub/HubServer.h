@@ -29,6 +29,9 @@ struct ServerOptions {
 // temporary folder, and checks that it is ours and closed to others.
 bool preparePrivateFolder(const std::string &socketPath, std::string *error);
 
+// True when something accepts connections on the Unix socket.
+bool socketAccepts(const std::string &path);
+
 class HubServer final : HubOutput {
  public:
   HubServer(HubStorage &storage, ServerOptions options);

@@ -85,11 +85,15 @@ std::string newToken() {
     if (n <= 0) return {};
     got += static_cast<size_t>(n);
   }
+  return toHex(raw, sizeof raw);
+}
+
+std::string toHex(const uint8_t *data, size_t size) {
   static const char kHex[] = "0123456789abcdef";
   std::string s;
-  for (uint8_t b : raw) {
-    s.push_back(kHex[b >> 4]);
-    s.push_back(kHex[b & 15]);
+  for (size_t i = 0; i < size; ++i) {
+    s.push_back(kHex[data[i] >> 4]);
+    s.push_back(kHex[data[i] & 15]);
   }
   return s;
 }

@@ -14,6 +14,9 @@ using Digest = std::array<uint8_t, 32>;
 Digest sha256(const void *data, size_t size);
 inline Digest sha256(std::string_view s) { return sha256(s.data(), s.size()); }
 
+// Lower-case hex digits of the bytes.
+std::string toHex(const uint8_t *data, size_t size);
+
 // 32 random bytes from the kernel as 64 lower-case hex digits; empty when the
 // kernel gives no randomness.
 std::string newToken();

@@ -17,6 +17,7 @@ inline constexpr uint32_t kMaxFrame = 72 * 1024;     // body bytes
 inline constexpr uint32_t kMaxPacket = 65535;        // one peer-to-peer packet
 inline constexpr uint32_t kMaxLobbyText = 2047;      // lobby data key or value
 inline constexpr uint32_t kMaxLobbyEntries = 64;     // data entries per lobby
+inline constexpr uint32_t kMaxLobbyDataBytes = 32 * 1024;  // keys and values of one lobby together
 inline constexpr uint32_t kMaxLobbyMembers = 16;
 inline constexpr uint32_t kMaxName = 64;             // persona name bytes
 inline constexpr uint32_t kMaxToken = 128;

@@ -44,14 +44,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   hub.connected(2);
   hub.received(1, hello1.data(), hello1.size(), 0);
   hub.received(2, hello2.data(), hello2.size(), 0);
-  // The first byte picks the connection of each chunk; chunks of up to 255 bytes.
+  // Chunks: a head byte (connection in the low bits; the high bit asks for
+  // the chunk to go out as one well-framed message body, so that the fuzzer
+  // reaches every handler), a length byte, then up to 255 bytes.
   size_t at = 0;
   int64_t now = 0;
+  std::vector<uint8_t> framed;
   while (at + 2 <= size) {
-    const uint64_t conn = 1 + data[at] % 3;
+    const uint8_t head = data[at];
+    const uint64_t conn = 1 + (head & 0x7F) % 3;
     const size_t n = std::min<size_t>(data[at + 1], size - at - 2);
+    const uint8_t *chunk = data + at + 2;
     if (conn == 3 && hub.connectionCount() < 3) hub.connected(3);
-    if (!hub.received(conn, data + at + 2, n, now)) hub.disconnected(conn, now);
+    bool ok;
+    if ((head & 0x80) && n > 0) {
+      framed.assign(4, 0);
+      for (int i = 0; i < 4; ++i) framed[static_cast<size_t>(i)] = static_cast<uint8_t>(n >> (8 * i));
+      framed.insert(framed.end(), chunk, chunk + n);
+      ok = hub.received(conn, framed.data(), framed.size(), now);
+    } else {
+      ok = hub.received(conn, chunk, n, now);
+    }
+    if (!ok) hub.disconnected(conn, now);
     at += 2 + n;
     now += 5;
     hub.tick(now);

@@ -120,6 +120,25 @@ TEST_F(HubClientTest, WithoutProfileOrHubInitFailsAndNothingIsOnline) {
   unsetenv(galaxy::client::kProfileVariable);
 }
 
+TEST_F(HubClientTest, TheFactorysInstanceSignsInWithAProfileGivenForTesting) {
+  galaxy::client::setProfileForTesting(galaxy::client::parseProfile(hub.profileText(kAda, adaToken)));
+  IGalaxy *galaxy = GalaxyFactory::CreateInstance();
+  galaxy->Init("00000000000000000", "secret", false);
+  EXPECT_EQ(lastError(), nullptr);
+  Recorder rec;
+  rec.registerAll(galaxy->GetListenerRegistrar());
+  galaxy->GetUser()->SignIn();
+  for (int i = 0; i < 5000 && !rec.has("state 3"); ++i) {
+    galaxy->ProcessData();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(rec.lines(), (std::vector<std::string>{"auth ok", "state 3"}));
+  EXPECT_EQ(galaxy->GetUser()->GetGalaxyID(), GalaxyID(kAda));
+  rec.unregisterAll(galaxy->GetListenerRegistrar());
+  GalaxyFactory::ResetInstance();
+  galaxy::client::setProfileForTesting(std::nullopt);
+}
+
 TEST_F(HubClientTest, FriendsAndPersonaNamesOfEveryKnownUser) {
   auto ada = connect(hub, kAda, adaToken);
   auto cyd = connect(hub, kCyd, cydToken);
@@ -354,6 +373,35 @@ TEST_F(HubClientTest, CallerBuffersNeverOverflowAndTooSmallGivesEmpty) {
   char msg[8] = "xxxxxxx";
   EXPECT_EQ(ada->client->GetLobbyMessage(GalaxyID(lobby), 0, sender, msg, sizeof msg), 0u);
   EXPECT_STREQ(msg, "");
+}
+
+TEST_F(HubClientTest, LobbyDataIsBoundedAndBigLobbiesStillListWithoutBreakingTheLink) {
+  std::vector<std::unique_ptr<Player>> owners;
+  const std::string value(2047, 'v');
+  for (uint64_t u = 3001; u <= 3003; ++u) {
+    owners.push_back(connect(hub, u, hub.addUser(u, "Owner")));
+    Player &o = *owners.back();
+    const uint64_t lobby = openLobby(o);
+    for (int k = 0; k < 15; ++k) {
+      std::string key = "k";
+      key += std::to_string(k);
+      EXPECT_TRUE(o.client->SetLobbyData(GalaxyID(lobby), key.c_str(), value.c_str())) << k;
+    }
+    EXPECT_FALSE(o.client->SetLobbyData(GalaxyID(lobby), "k15", value.c_str()));  // over the lobby's budget
+    EXPECT_TRUE(o.client->SetLobbyData(GalaxyID(lobby), "k0", "short"));          // replacing stays inside it
+    ASSERT_TRUE(o.waitFor("data " + std::to_string(lobby) + " 0"));
+  }
+  auto ada = connect(hub, kAda, adaToken);
+  ada->client->RequestLobbyList(false);
+  ASSERT_TRUE(ada->waitForPrefix("list "));
+  const std::string line = ada->rec.lines().front();
+  const int listed = std::atoi(line.c_str() + 5);
+  EXPECT_GE(listed, 1);
+  EXPECT_LE(listed, 3);
+  EXPECT_EQ(std::strlen(ada->client->GetLobbyData(ada->client->GetLobbyByIndex(0), "k1")), 2047u);
+  ada->client->RequestFriendList();
+  EXPECT_TRUE(ada->waitFor("friends ok"));
+  EXPECT_FALSE(ada->rec.has("auth lost"));
 }
 
 TEST_F(HubClientTest, GetNumLobbyMembersOfUnknownLobbyIsZero) {

@@ -180,6 +180,43 @@ TEST(HubPeerToPeer, TwoThreadsSendingAtOnceStayCorrect) {
   }
 }
 
+// The UI thread and the emulator thread calling at once, as the program does.
+TEST(HubPeerToPeer, CallsFromTwoThreadsAtOnce) {
+  hubwire::InProcessHub hub;
+  Pair p = lobbyPair(hub);
+  HubClient &a = *p.ada->client;
+  const GalaxyID lobby(p.lobby);
+  std::atomic<bool> done{false};
+  std::thread emulator([&] {
+    std::vector<uint8_t> buf(70000);
+    while (!done) {
+      a.ProcessData();
+      uint32_t size = 0;
+      GalaxyID sender;
+      while (a.IsP2PPacketAvailable(&size, 0)) a.ReadP2PPacket(buf.data(), static_cast<uint32_t>(buf.size()), &size, sender, 0);
+      a.SendP2PPacket(GalaxyID(kBob), "ggpo", 4, P2P_SEND_UNRELIABLE, 0);
+      a.GetLobbyMemberByIndex(lobby, 1);
+      a.RequestLeaderboardEntriesGlobal("leaderboard_1", 0, 6);
+    }
+  });
+  Recorder extra;
+  for (int i = 0; i < 300; ++i) {
+    a.Register(LOBBY_DATA, static_cast<ILobbyDataListener *>(&extra));
+    EXPECT_TRUE(a.SetLobbyData(lobby, "n", std::to_string(i).c_str()));
+    char copy[200];
+    a.GetLobbyDataCopy(lobby, "n", copy, sizeof copy);
+    EXPECT_EQ(a.GetNumLobbyMembers(lobby), 2u);
+    EXPECT_STREQ(a.GetPersonaName(), "Ada");
+    a.RequestLobbyList(false);
+    EXPECT_TRUE(a.SendP2PPacket(GalaxyID(kBob), &i, sizeof i, P2P_SEND_RELIABLE, 0));
+    a.Unregister(LOBBY_DATA, static_cast<ILobbyDataListener *>(&extra));
+    p.bob->process();
+  }
+  done = true;
+  emulator.join();
+  EXPECT_TRUE(p.bob->waitFor("data " + std::to_string(p.lobby) + " 0"));
+}
+
 // Unregister against a dispatch running on another thread: once Unregister
 // returns, the listener is never called again.
 TEST(HubPeerToPeer, UnregisterExcludesARunningDispatch) {

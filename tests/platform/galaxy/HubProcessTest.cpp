@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/galaxy/hub/HubServer.h"
+#include "platform/galaxy/hub/Wire.h"
 #include "tests/platform/galaxy/HubTestSupport.h"
 
 namespace {
@@ -43,24 +43,18 @@ struct HubProcess {
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
-  void start() {
+  // With defaultSocket, no --socket: the hub picks its own (socket must name it).
+  void start(bool defaultSocket = false) {
     pid = fork();
     if (pid == 0) {
+      if (defaultSocket)
+        execl(BRKVEY_HUB_PATH, BRKVEY_HUB_PATH, "--data", data.c_str(), "--quiet", static_cast<char *>(nullptr));
       execl(BRKVEY_HUB_PATH, BRKVEY_HUB_PATH, "--data", data.c_str(), "--socket", socket.c_str(), "--quiet",
             static_cast<char *>(nullptr));
       _exit(127);
     }
     // Ready once it accepts a connection (a killed hub's socket file may still be there).
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
-    for (int i = 0; i < 5000; ++i) {
-      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      const bool up = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-      close(fd);
-      if (up) break;
-      usleep(1000);
-    }
+    for (int i = 0; i < 5000 && !hubwire::socketAccepts(socket); ++i) usleep(1000);
   }
   int stop(int signal) {
     if (pid <= 0) return -1;
@@ -168,6 +162,32 @@ TEST(HubProcess, TwoProcessesShareALobbyAndAKilledClientIsStateFour) {
   EXPECT_TRUE(a->waitFor("auth lost"));
   struct stat st {};
   EXPECT_NE(stat(hub.socket.c_str(), &st), 0);  // the socket file is removed
+}
+
+TEST(HubProcess, WithoutRuntimeFolderTheSocketIsInAPrivateTemporaryFolder) {
+  HubProcess hub;
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedRuntime = runtime ? runtime : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", hub.folder.c_str(), 1);
+  hub.socket = hubwire::defaultSocketPath();
+  EXPECT_EQ(hub.socket, hub.folder + "/brkvey-hub-" + std::to_string(getuid()) + "/hub.sock");
+  const std::string token = hub.run("add-user 5 Five");
+  hub.start(true);
+  struct stat folder {}, sock {};
+  ASSERT_EQ(stat((hub.folder + "/brkvey-hub-" + std::to_string(getuid())).c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(hub.socket.c_str(), &sock), 0);
+  EXPECT_EQ(sock.st_mode & 0777, 0600u);
+  // A profile without an address finds the same socket.
+  auto p = std::make_unique<Player>();
+  p->client = std::make_unique<HubClient>(galaxy::client::parseProfile("user=5\ntoken=" + token));
+  p->rec.registerAll(p->client.get());
+  p->client->Init("", "", false);
+  p->client->SignIn();
+  EXPECT_TRUE(p->waitFor("state 3"));
+  unsetenv("TMPDIR");
+  if (runtime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
 }
 
 TEST(HubProcess, AcknowledgedScoresAndAchievementsSurviveSigkill) {

@@ -10,15 +10,7 @@ namespace {
 
 using namespace hubwire;
 
-std::string hex(const Digest &d) {
-  static const char k[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : d) {
-    s.push_back(k[b >> 4]);
-    s.push_back(k[b & 15]);
-  }
-  return s;
-}
+std::string hex(const Digest &d) { return toHex(d.data(), d.size()); }
 
 TEST(HubWire, Sha256KnownVectors) {
   const std::pair<std::string, const char *> cases[] = {

@@ -31,11 +31,6 @@
 #include "platform/cocos/core/CCUIThreadQueue.h"
 #include "platform/cocos/core/ccTypes.h"
 
-// platform: the window and the application
-#include "platform/cocos/platform/CCApplication.h"
-#include "platform/cocos/platform/CCEGLView.h"
-#include "platform/cocos/platform/WindowMessages.h"
-
 // support: files and settings
 #include "platform/cocos/support/CCFileUtils.h"
 #include "platform/cocos/support/CCUserDefault.h"
@@ -54,3 +49,9 @@
 #include "platform/cocos/visual/CCTextureCache.h"
 #include "platform/cocos/visual/CCTransition.h"
 #include "platform/cocos/visual/ccGLStateCache.h"
+
+// platform: the window and the application
+#include "platform/cocos/platform/CCApplication.h"
+#include "platform/cocos/platform/CCEGLView.h"
+#include "platform/cocos/platform/WindowMessages.h"
+

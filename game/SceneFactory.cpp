@@ -5,6 +5,9 @@
 #include "Emulator/GameManager.h"
 #include "Emulator/TavrilEmulator.h"
 #include "game/StandInScreen.h"
+#include "game/settings/BKVLanguageSettings.h"
+#include "game/settings/BKVSettings.h"
+#include "game/settings/BKVVideoOptions.h"
 
 USING_NS_CC;
 
@@ -24,9 +27,9 @@ struct Row {
 Row gTable[] = {
     {kSceneTapToStart, "TapToStart", false, [] { return standIn("TapToStart"); }, nullptr},
     {kSceneMainMenu, "BKVMainMenu", false, [] { return standIn("BKVMainMenu"); }, nullptr},
-    {kSceneSettings, "BKVSettings", false, [] { return standIn("BKVSettings"); }, nullptr},
-    {kSceneLanguageSettings, "BKVLanguageSettings", false, [] { return standIn("BKVLanguageSettings"); }, nullptr},
-    {kSceneVideoOptions, "BKVVideoOptions", false, [] { return standIn("BKVVideoOptions"); }, nullptr},
+    {kSceneSettings, "BKVSettings", true, &sceneOf<BKVSettings>, nullptr},
+    {kSceneLanguageSettings, "BKVLanguageSettings", true, &sceneOf<BKVLanguageSettings>, nullptr},
+    {kSceneVideoOptions, "BKVVideoOptions", true, &sceneOf<BKVVideoOptions>, nullptr},
     {kSceneSelectMode, "BKVSelectMode", false, [] { return standIn("BKVSelectMode"); }, nullptr},
     {kScenePlayerSelect, "BKVPlayerSelect", false, [] { return standIn("BKVPlayerSelect"); }, nullptr},
     {kSceneMissionSelect, "BKVMissionSelect", false, [] { return standIn("BKVMissionSelect"); }, nullptr},

@@ -6,12 +6,14 @@
 #include "Cocos2DX/common/ShellSeams.h"
 #include "game/scene/DirectStart.h"
 #include "game/scene/InGameRegistration.h"
+#include "game/settings/SettingsRegistration.h"
 #include "online/GalaxyManager.h"
 
 int main() {
   // Until the screens exist, the first scene is the stand-in.
   firstScene = standInFirstScene;
   registerInGameScenes();
+  registerSettingsScenes();
   if (directStartStage() != 0) firstScene = directStageScene;
   // The online service goes down with the application's quit, while the
   // engine still stands, not with the process's statics.

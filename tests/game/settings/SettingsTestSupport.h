@@ -132,7 +132,11 @@ class SettingsTest : public kestest::LayerTest {
   L *running() {
     cocos2d::CCScene *scene = director.runningScene();
     if (!scene || !scene->getChildren()) return nullptr;
-    return dynamic_cast<L *>(static_cast<cocos2d::CCNode *>(scene->getChildren()->objectAtIndex(0)));
+    for (unsigned i = 0; i < scene->getChildren()->count(); ++i) {
+      if (L *layer = dynamic_cast<L *>(static_cast<cocos2d::CCNode *>(scene->getChildren()->objectAtIndex(i))))
+        return layer;
+    }
+    return nullptr;
   }
   // Steps until the scene asked for has replaced the running one.
   void settle() {

@@ -14,6 +14,7 @@ int main() {
   firstScene = standInFirstScene;
   registerInGameScenes();
   registerSettingsScenes();
+  if (directStartScreen()) firstScene = directScreenScene;
   if (directStartStage() != 0) firstScene = directStageScene;
   // The online service goes down with the application's quit, while the
   // engine still stands, not with the process's statics.

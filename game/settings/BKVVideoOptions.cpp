@@ -8,6 +8,7 @@
 #include "game/SceneFactory.h"
 #include "game/settings/KeyConfigModel.h"
 #include "game/settings/SettingsParts.h"
+#include "game/settings/VideoModes.h"
 
 USING_NS_CC;
 using namespace settingsui;
@@ -59,7 +60,7 @@ bool BKVVideoOptions::init() {
   rebuildRequested_ = false;
   rebuildDelay_ = 2;
   display.minimumSize = CCSizeMake(800, 600);
-  modes_ = display.listModes(true);
+  modes_ = videoModes(display);
   for (size_t i = 0; i < modes_.size(); ++i) {
     if (static_cast<float>(modes_[i].width) == windowSize_.width &&
         static_cast<float>(modes_[i].height) == windowSize_.height) {

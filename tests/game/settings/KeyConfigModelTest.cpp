@@ -201,3 +201,33 @@ TEST(KeyConfigModel, UpperLabelLeavesUtf8Alone) {
 }
 
 }  // namespace
+
+#include "game/settings/VideoModes.h"
+
+namespace {
+
+TEST(VideoModeList, ParsesSizesAndSkipsMalformedItems) {
+  const struct {
+    const char *text;
+    std::vector<std::pair<int, int>> sizes;
+  } cases[] = {
+      {"800x600,1024x768", {{800, 600}, {1024, 768}}},
+      {"", {}},
+      {"800x600,,x,12x,x34,-5x4,0x600,1024x768", {{800, 600}, {1024, 768}}},
+      {"1e3x600,800x600x2,99999x99999,100000x5", {{99999, 99999}}},
+      {"1280X720,1280x720 ", {}},
+  };
+  for (const auto &c : cases) {
+    const std::vector<DisplayMode> modes = parseModeList(c.text);
+    ASSERT_EQ(modes.size(), c.sizes.size()) << c.text;
+    for (size_t i = 0; i < modes.size(); ++i) {
+      EXPECT_EQ(modes[i].width, c.sizes[i].first) << c.text;
+      EXPECT_EQ(modes[i].height, c.sizes[i].second) << c.text;
+    }
+  }
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "800x600,";
+  EXPECT_EQ(parseModeList(many).size(), 256u);
+}
+
+}  // namespace

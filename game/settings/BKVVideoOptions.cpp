@@ -444,15 +444,18 @@ void BKVVideoOptions::update(float dt) {
       onRevert(nullptr);
     }
   }
-  if (rebuildRequested_) {
+  if (rebuildRequested_ && !leaving_) {
     if (--rebuildDelay_ <= 0) {
       rebuildRequested_ = false;
-      leaveTo(this, kSceneVideoOptions, SceneTransition::None);
+      leaving_ = true;
+      if (!leaveTo(this, kSceneVideoOptions, SceneTransition::None)) leaving_ = false;
     }
   }
 }
 
 void BKVVideoOptions::onBack() {
+  // A rebuild already asked for wins: the rebuilt screen is left from instead.
+  if (leaving_ || rebuildRequested_) return;
   menusound::play(menusound::kPreselect);
   setBool("isFirstLaunch", false);
   settingsServices().applyPicture(filtering_ == 2, scanlines_, aspect_);
@@ -470,5 +473,6 @@ void BKVVideoOptions::onBack() {
     next = kSceneGameFromVideoOptions;
   }
   flush();
-  leaveTo(this, next, SceneTransition::None);
+  leaving_ = true;
+  if (!leaveTo(this, next, SceneTransition::None)) leaving_ = false;
 }

@@ -95,5 +95,6 @@ class BKVVideoOptions : public BKCCLayer<BKVVideoOptions> {
   int rebuildDelay_ = 2;
   bool rebuildRequested_ = false;
   bool reverted_ = false;
+  bool leaving_ = false;  // a scene change is under way: nothing more may start one
   bool changed_ = false;
 };

@@ -248,3 +248,17 @@ TEST_F(VideoOptionsTest, AnEmptyModeListHidesTheRowsAndArrows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoOptionsTest, BackWhileARebuildIsPendingLeavesOnlyOnce) {
+  BKVVideoOptions *v = open();
+  pick(v, 3);
+  v->onBack();
+  BKVVideoOptions *asked = rebuilt();
+  ASSERT_NE(asked, nullptr);
+  EXPECT_TRUE(asked->popupShown());
+  EXPECT_EQ(director.sceneChanges().size(), 1u);
+}
+
+}  // namespace

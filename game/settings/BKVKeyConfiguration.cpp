@@ -117,28 +117,15 @@ bool BKVKeyConfiguration::init() {
   }
 
   // Reset and back.
-  if (BKMenuItemLabelButton *reset =
-          createLabelButton("btn_generic_mppal", "reset_default", ccp(512, 150), font, cjk ? 14.0f : 12.0f,
-                            menu_selector(BKVKeyConfiguration::onResetDefaults), true, 1)) {
-    if (CCNode *l = reset->getLabel()) l->setPositionY(l->getPositionY() - 2);
-    reset_ = reset;
-  }
-  if (BKMenuItemLabelButton *back = createLabelButton("btn_back_generic", "back_label", ccp(125, 50), font, 12.0f,
-                                                      menu_selector(BKVKeyConfiguration::onBackButton), true, 1)) {
-    if (CCNode *l = back->getLabel()) l->setPositionY(l->getPositionY() - 2);
-    back_ = back;
-  }
+  reset_ = addLabelButton(this, "btn_generic_mppal", "reset_default", 512, 150, font, cjk ? 14.0f : 12.0f,
+                          menu_selector(BKVKeyConfiguration::onResetDefaults));
+  back_ = addLabelButton(this, "btn_back_generic", "back_label", 125, 50, font, 12.0f,
+                         menu_selector(BKVKeyConfiguration::onBackButton));
   entries_[kReset].item = reset_;
   entries_[kBackEntry].item = back_;
 
   // The popup.
-  popup_ = CCMenuItem::create();
-  background()->addChild(popup_, 5);
-  addDimmingLayer(this, popup_);
-  if (CCSprite *panel = loadSpriteForAspectRatio("menus/slide_confirm.png")) {
-    panel->setPosition(at(this, 512, 200));
-    popup_->addChild(panel);
-  }
+  popup_ = addPopup(this);
   CCLabelTTF *question = CCLabelTTF::create(text("key_confirmation").c_str(), font, 16);
   question->setColor(normalColor_);
   question->setPosition(at(this, 512, 200));
@@ -150,15 +137,10 @@ bool BKVKeyConfiguration::init() {
   const SEL_MenuHandler answerActions[2] = {menu_selector(BKVKeyConfiguration::saveKeys),
                                             menu_selector(BKVKeyConfiguration::discardChanges)};
   for (int i = 0; i < 2; ++i) {
-    if (CCSprite *frame = loadSpriteForAspectRatio("menus/btn_popupconfirm.png")) {
-      frame->setPosition(at(this, i == 0 ? 256 : 768, 100));
-      popup_->addChild(frame);
-    }
     CCLabelTTF *label = CCLabelTTF::create(text(answers[i]).c_str(), font, 16);
     CCMenuItemLabel *item = CCMenuItemLabel::create(label, this, answerActions[i]);
     item->setColor(normalColor_);
-    item->setPosition(at(this, i == 0 ? 256 : 768, 100));
-    popupMenu_->addChild(item);
+    addPopupAnswer(this, popup_, popupMenu_, item, i == 0 ? 256 : 768);
     yesNo_[i] = item;
     entries_[kYes + i].item = item;
   }
@@ -188,11 +170,7 @@ std::string BKVKeyConfiguration::rowText(int row) const {
   return label ? label->getString() : std::string();
 }
 
-void BKVKeyConfiguration::reselect(int entry) {
-  if (!validEntry(entry)) return;
-  unselectEntry(entry, 0);
-  selectEntry(entry, 0, false);
-}
+void BKVKeyConfiguration::reselect(int entry) { settingsui::reselect(this, entry); }
 
 void BKVKeyConfiguration::onEntryHighlighted(int entry, int cursor, bool sound) {
   BKCCLayerBase::onEntryHighlighted(entry, cursor, sound);

@@ -104,11 +104,8 @@ bool BKVVideoOptions::init() {
   updateFilteringLabel();
   updateScanlinesLabel(false);
 
-  if (BKMenuItemLabelButton *back = createLabelButton("btn_back_generic", "back_label", ccp(125, 50), font, 12.0f,
-                                                      menu_selector(BKVVideoOptions::onBackButton), true, 1)) {
-    if (CCNode *l = back->getLabel()) l->setPositionY(l->getPositionY() - 2);
-    entries_[kBackEntry].item = back;
-  }
+  entries_[kBackEntry].item = addLabelButton(this, "btn_back_generic", "back_label", 125, 50, font, 12.0f,
+                                             menu_selector(BKVVideoOptions::onBackButton));
 
   // Page arrows.
   CCMenu *arrows = CCMenu::create();
@@ -129,13 +126,7 @@ bool BKVVideoOptions::init() {
   setArrow(kRightArrow, pageStart_ + kRowsPerPage < static_cast<int>(modes_.size()));
 
   // The popup.
-  popup_ = CCMenuItem::create();
-  background()->addChild(popup_, 5);
-  addDimmingLayer(this, popup_);
-  if (CCSprite *panel = loadSpriteForAspectRatio("menus/slide_confirm.png")) {
-    panel->setPosition(at(this, 512, 200));
-    popup_->addChild(panel);
-  }
+  popup_ = addPopup(this);
   CCLabelTTF *question = CCLabelTTF::create(text("video_confirmation").c_str(), font, 9);
   question->setColor(normalColor_);
   question->setAnchorPoint(ccp(0, 0.5f));
@@ -157,15 +148,10 @@ bool BKVVideoOptions::init() {
                                             menu_selector(BKVVideoOptions::onRevert)};
   const float answerSize = getInt("language", 0) == 11 ? 11.0f : 12.0f;
   for (int i = 0; i < 2; ++i) {
-    if (CCSprite *frame = loadSpriteForAspectRatio("menus/btn_popupconfirm.png")) {
-      frame->setPosition(at(this, i == 0 ? 256 : 768, 100));
-      popup_->addChild(frame);
-    }
     CCLabelTTF *label = CCLabelTTF::create(text(answers[i]).c_str(), font, answerSize);
     KesCCMenuItemLabel *item = KesCCMenuItemLabel::create(label, this, answerActions[i]);
     item->setColor(normalColor_);
-    item->setPosition(at(this, i == 0 ? 256 : 768, 100));
-    popupMenu->addChild(item);
+    addPopupAnswer(this, popup_, popupMenu, item, i == 0 ? 256 : 768);
     entries_[kKeep + i].item = item;
   }
 
@@ -212,11 +198,7 @@ void BKVVideoOptions::setArrow(int entry, bool on) {
   arrow->setEnabled(on);
 }
 
-void BKVVideoOptions::reselect(int entry) {
-  if (!validEntry(entry)) return;
-  unselectEntry(entry, 0);
-  selectEntry(entry, 0, false);
-}
+void BKVVideoOptions::reselect(int entry) { settingsui::reselect(this, entry); }
 
 void BKVVideoOptions::fillResolutionRows() {
   for (int i = 0; i < kRowsPerPage; ++i) {

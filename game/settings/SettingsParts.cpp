@@ -82,6 +82,39 @@ CCSprite *addDimmingLayer(BKCCLayerBase *layer, CCNode *parent) {
   return dim;
 }
 
+CCMenuItem *addPopup(BKCCLayerBase *layer) {
+  CCMenuItem *popup = CCMenuItem::create();
+  layer->background()->addChild(popup, 5);
+  addDimmingLayer(layer, popup);
+  if (CCSprite *panel = loadSpriteForAspectRatio("menus/slide_confirm.png")) {
+    panel->setPosition(at(layer, 512, 200));
+    popup->addChild(panel);
+  }
+  return popup;
+}
+
+void addPopupAnswer(BKCCLayerBase *layer, CCNode *popup, CCMenu *menu, CCMenuItem *item, float x) {
+  if (CCSprite *frame = loadSpriteForAspectRatio("menus/btn_popupconfirm.png")) {
+    frame->setPosition(at(layer, x, 100));
+    popup->addChild(frame);
+  }
+  item->setPosition(at(layer, x, 100));
+  menu->addChild(item);
+}
+
+CCMenuItem *addLabelButton(BKCCLayerBase *layer, const char *image, const char *key, float x, float y,
+                           const char *font, float size, SEL_MenuHandler selector) {
+  BKMenuItemLabelButton *button = layer->createLabelButton(image, key, ccp(x, y), font, size, selector, true, 1);
+  if (button && button->getLabel()) button->getLabel()->setPositionY(button->getLabel()->getPositionY() - 2);
+  return button;
+}
+
+void reselect(BKCCLayerBase *layer, int entry) {
+  if (entry < 0 || entry >= layer->entryCount()) return;
+  layer->unselectEntry(entry, 0);
+  layer->selectEntry(entry, 0, false);
+}
+
 bool leaveTo(KesCCLayer *from, int sceneId, SceneTransition transition) {
   return changeScene(from, [sceneId] { return SceneFactory::createScene(sceneId); }, SceneChangeMode::Replace,
                      transition);

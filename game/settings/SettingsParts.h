@@ -39,6 +39,20 @@ void setEntryColours(BKMenuItem &e, const cocos2d::ccColor3B &c);
 // whatever the background node's scale, at opacity 170; null when missing.
 cocos2d::CCSprite *addDimmingLayer(BKCCLayerBase *layer, cocos2d::CCNode *parent);
 
+// A question's container, hidden by the caller: on the background at z 5,
+// the dimming layer and the panel "menus/slide_confirm.png" at (512, 200).
+cocos2d::CCMenuItem *addPopup(BKCCLayerBase *layer);
+// One answer: the frame "menus/btn_popupconfirm.png" in the popup and the
+// item in the popup's menu, both at (x, 100) on the design canvas.
+void addPopupAnswer(BKCCLayerBase *layer, cocos2d::CCNode *popup, cocos2d::CCMenu *menu, cocos2d::CCMenuItem *item,
+                    float x);
+// createLabelButton (localised, z 1) with its label 2 units lower; null when
+// the image is missing.
+cocos2d::CCMenuItem *addLabelButton(BKCCLayerBase *layer, const char *image, const char *key, float x, float y,
+                                    const char *font, float size, cocos2d::SEL_MenuHandler selector);
+// The entry unhighlighted and highlighted again for cursor 0, silently.
+void reselect(BKCCLayerBase *layer, int entry);
+
 // Leaves `from` for the scene of an id, or one the maker gives; the screen
 // stays whole when no scene comes.
 bool leaveTo(KesCCLayer *from, int sceneId, SceneTransition transition);

@@ -68,7 +68,7 @@ void BKVKeyPlayerSettings::onPlayerButton(CCObject *button) {
   setEnabled(false);
   setInt("player_num", node && node->getTag() == 2 ? 2 : 1);
   flush();
-  leaveToScene(this, &sceneOf<BKVKeyConfiguration>, SceneTransition::None);
+  leaveToScene(this, &sceneOf<BKVKeyConfiguration>, SceneTransition::MoveInT);
 }
 
 void BKVKeyPlayerSettings::onBack() {
@@ -81,5 +81,5 @@ void BKVKeyPlayerSettings::onBack() {
     setBool("pauseGame", true);
     next = kSceneGameFromKeySettings;
   }
-  leaveTo(this, next, SceneTransition::None);
+  leaveTo(this, next, SceneTransition::MoveInB);
 }

@@ -2,6 +2,8 @@
 // comes back paused with its menu shown, and resuming gives a new game layer.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "Emulator/EmuEvent.h"
 #include "Emulator/EmulatorCommands.h"
 #include "Emulator/GameManager.h"
@@ -87,36 +89,35 @@ class RoundTripTest : public settingstest::SettingsTest {
 
   FakeClock clock;
   FakeEmulator *fake = nullptr;
+
+  // Opens a screen from the pause menu, checks it, leaves it by back, and
+  // expects the paused game, whose resume gives a new game layer.
+  template <class Screen>
+  void roundTrip(void (BKVEmuScene::*open)(CCObject *)) {
+    CCGameLayer *before = gameLayer();
+    ASSERT_NE(before, nullptr);
+    before->retain();  // kept alive so the new layer cannot take its address
+    BKVEmuScene *game = pausedGame();
+    ASSERT_NE(game, nullptr);
+    (game->*open)(nullptr);
+    settle();
+    Screen *screen = running<Screen>();
+    ASSERT_NE(screen, nullptr);
+    if constexpr (std::is_same_v<Screen, BKVVideoOptions>) {
+      EXPECT_FALSE(screen->popupShown());  // the game's way in asks no question
+    }
+    screen->onBack();
+    expectPausedGameThenResume(before);
+    EXPECT_FALSE(cocos2d::CCUserDefault::sharedUserDefault()->getBoolForKey("comeFromEmuScene", true));
+  }
 };
 
 TEST_F(RoundTripTest, KeySettingsBackReturnsToThePausedGame) {
-  CCGameLayer *before = gameLayer();
-  ASSERT_NE(before, nullptr);
-  before->retain();  // kept alive so the new layer cannot take its address
-  BKVEmuScene *game = pausedGame();
-  ASSERT_NE(game, nullptr);
-  game->onKeyConfigButton(nullptr);
-  settle();
-  BKVKeyPlayerSettings *keys = running<BKVKeyPlayerSettings>();
-  ASSERT_NE(keys, nullptr);
-  keys->onBack();
-  expectPausedGameThenResume(before);
-  EXPECT_FALSE(cocos2d::CCUserDefault::sharedUserDefault()->getBoolForKey("comeFromEmuScene", true));
+  roundTrip<BKVKeyPlayerSettings>(&BKVEmuScene::onKeyConfigButton);
 }
 
 TEST_F(RoundTripTest, VideoOptionsBackReturnsToThePausedGame) {
-  CCGameLayer *before = gameLayer();
-  ASSERT_NE(before, nullptr);
-  before->retain();  // kept alive so the new layer cannot take its address
-  BKVEmuScene *game = pausedGame();
-  ASSERT_NE(game, nullptr);
-  game->onVideoOptionsButton(nullptr);
-  settle();
-  BKVVideoOptions *video = running<BKVVideoOptions>();
-  ASSERT_NE(video, nullptr);
-  EXPECT_FALSE(video->popupShown());
-  video->onBack();
-  expectPausedGameThenResume(before);
+  roundTrip<BKVVideoOptions>(&BKVEmuScene::onVideoOptionsButton);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "game/flow/BKVSelectMode.h"
 #include "game/flow/BKVSelectNbPlayers.h"
 #include "game/flow/TapToStart.h"
+#include "game/settings/BKVLanguageSettings.h"
+#include "game/settings/BKVSettings.h"
+#include "game/settings/BKVVideoOptions.h"
 
 USING_NS_CC;
 
@@ -32,9 +35,9 @@ struct Row {
 Row gTable[] = {
     {kSceneTapToStart, "TapToStart", true, &sceneOf<TapToStart>, nullptr},
     {kSceneMainMenu, "BKVMainMenu", true, &sceneOf<BKVMainMenu>, nullptr},
-    {kSceneSettings, "BKVSettings", false, [] { return standIn("BKVSettings"); }, nullptr},
-    {kSceneLanguageSettings, "BKVLanguageSettings", false, [] { return standIn("BKVLanguageSettings"); }, nullptr},
-    {kSceneVideoOptions, "BKVVideoOptions", false, [] { return standIn("BKVVideoOptions"); }, nullptr},
+    {kSceneSettings, "BKVSettings", true, &sceneOf<BKVSettings>, nullptr},
+    {kSceneLanguageSettings, "BKVLanguageSettings", true, &sceneOf<BKVLanguageSettings>, nullptr},
+    {kSceneVideoOptions, "BKVVideoOptions", true, &sceneOf<BKVVideoOptions>, nullptr},
     {kSceneSelectMode, "BKVSelectMode", true, &BKVSelectMode::scene, nullptr},
     {kScenePlayerSelect, "BKVPlayerSelect", true, &sceneOf<BKVPlayerSelect>, nullptr},
     {kSceneMissionSelect, "BKVMissionSelect", true, &sceneOf<BKVMissionSelect>, nullptr},

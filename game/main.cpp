@@ -9,6 +9,7 @@
 #include "game/flow/SplashScreen.h"
 #include "game/scene/DirectStart.h"
 #include "game/scene/InGameRegistration.h"
+#include "game/settings/SettingsRegistration.h"
 #include "online/GalaxyManager.h"
 
 int main() {
@@ -16,6 +17,8 @@ int main() {
   // The shell's window test looks at the plain stand-in scene instead.
   if (const char *plain = std::getenv("BRKVEY_STAND_IN_FIRST_SCENE"); plain && *plain) firstScene = standInFirstScene;
   registerInGameScenes();
+  registerSettingsScenes();
+  if (directStartScreen()) firstScene = directScreenScene;
   if (directStartStage() != 0) firstScene = directStageScene;
   // The online service goes down with the application's quit, while the
   // engine still stands, not with the process's statics.

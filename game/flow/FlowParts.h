@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/Labels.h"
+
 #include <string>
 
 #include "cocos2d.h"
@@ -68,6 +70,3 @@ void musicAfterPlayerSelect();
 
 }  // namespace flow
 
-// ASCII letters a-z upper-cased; every other byte is copied unchanged, so
-// UTF-8 text passes through whole.
-std::string toUpperLabel(const std::string &text);

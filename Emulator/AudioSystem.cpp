@@ -257,6 +257,77 @@ uint32_t AudioSystem<T>::soundNameHash(const char *text) {
 }
 
 template <typename T>
+bool AudioSystem<T>::playMusic(const char *) {
+  return false;
+}
+
+template <typename T>
+void HeadlessAudioSystem<T>::releaseSounds() {
+  if (deviceAvailable) {
+    effects.clear();
+  }
+}
+
+template <typename T>
+bool HeadlessAudioSystem<T>::playSounds(int channel, const SoundItem *items) {
+  if (!deviceAvailable || !items || !items->path) {
+    return false;
+  }
+  for (const SoundItem *item = items; item->path; ++item) {
+    effects.push_back(Played{channel, item->path, item->loop});
+  }
+  return true;
+}
+
+template <typename T>
+bool HeadlessAudioSystem<T>::playMusic(const char *path) {
+  if (!deviceAvailable || !path) {
+    return false;
+  }
+  emulatorOwnsMusicStream = false;
+  musicPath = path;
+  musicState = MusicState::Playing;
+  return true;
+}
+
+template <typename T>
+void HeadlessAudioSystem<T>::stopMusic() {
+  if (!deviceAvailable) {
+    return;
+  }
+  musicState = MusicState::Stopped;
+  emulatorOwnsMusicStream = true;
+}
+
+template <typename T>
+void HeadlessAudioSystem<T>::pauseMusic() {
+  if (deviceAvailable && musicState == MusicState::Playing) {
+    musicState = MusicState::Paused;
+  }
+}
+
+template <typename T>
+void HeadlessAudioSystem<T>::resumeMusic() {
+  if (deviceAvailable && musicState == MusicState::Paused) {
+    musicState = MusicState::Playing;
+  }
+}
+
+template <typename T>
+void HeadlessAudioSystem<T>::setEffectsVolume(int mixerVolume) {
+  if (deviceAvailable) {
+    effectsVolume = std::clamp(mixerVolume, 0, 128);
+  }
+}
+
+template <typename T>
+void HeadlessAudioSystem<T>::setMusicVolume(int mixerVolume) {
+  if (deviceAvailable) {
+    musicVolume = std::clamp(mixerVolume, 0, 128);
+  }
+}
+
+template <typename T>
 HeadlessAudioSystem<T>::~HeadlessAudioSystem() {
   if (this->streamOpen) {
     this->freeStreamBuffers();

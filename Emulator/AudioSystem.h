@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 // Writes n stereo frames (2n interleaved 16-bit samples, left then right) into out.
 using SampleGenerator = std::function<void(int n, int16_t *out)>;
@@ -54,6 +56,22 @@ public:
   virtual bool loadSound(const char *path);
   virtual void resumeIfPaused();
   virtual void pauseIfRunning();
+
+  // The front end's menu sound, all on the UI thread. playSounds() above plays effects;
+  // these carry the menu music and the mixer volumes. The base has no device: it plays
+  // nothing and playMusic() fails.
+  //
+  // Whether the device is open (every mixer operation is skipped while it is not).
+  virtual bool isDeviceOpen() const { return false; }
+  // Loads path as the looping menu music after taking the music stream from the emulator.
+  virtual bool playMusic(const char *path);
+  // Halts the menu music and gives the music stream back to the emulator.
+  virtual void stopMusic() {}
+  virtual void pauseMusic() {}
+  virtual void resumeMusic() {}
+  // Mixer volumes, 0 to 128: every effect channel, the music stream.
+  virtual void setEffectsVolume(int mixerVolume) { (void)mixerVolume; }
+  virtual void setMusicVolume(int mixerVolume) { (void)mixerVolume; }
 
   // (Re)starts the stream: a fresh ring of frames x 16 samples holding the silent reserve,
   // then opens the device. The second rate is not used. Returns true.
@@ -127,16 +145,51 @@ std::recursive_mutex &audioLock();
 
 // A back end with no device: every device operation does nothing. It is the process-wide
 // object until a device back end installs itself, and what tests use to run the ring.
+//
+// With `withDevice` it behaves as an open device that plays silently, and keeps what the
+// front end asked of it, so that screens can be tested without a sound card.
 template <typename T>
 class HeadlessAudioSystem : public AudioSystem<T> {
 public:
-  bool open() override { return false; }
+  using typename AudioSystem<T>::SoundItem;
+
+  // What the front end asked of a headless device.
+  struct Played {
+    int channel;
+    std::string path;
+    bool loop;
+  };
+  enum class MusicState { Stopped, Playing, Paused };
+
+  explicit HeadlessAudioSystem(bool withDevice = false) : deviceAvailable(withDevice) {}
+
+  bool open() override { return deviceAvailable; }
   void close() override {}
   void update() override {}
   void resume() override {}
   void pause() override {}
-  void releaseSounds() override {}
+  void releaseSounds() override;
   ~HeadlessAudioSystem() override;
+
+  bool isDeviceOpen() const override { return deviceAvailable; }
+  bool playSounds(int channel, const SoundItem *items) override;
+  bool playMusic(const char *path) override;
+  void stopMusic() override;
+  void pauseMusic() override;
+  void resumeMusic() override;
+  void setEffectsVolume(int mixerVolume) override;
+  void setMusicVolume(int mixerVolume) override;
+
+  // The record (read it on the thread that plays).
+  std::vector<Played> effects;  // in the order played
+  std::string musicPath;        // the music last started
+  MusicState musicState = MusicState::Stopped;
+  bool emulatorOwnsMusicStream = true;
+  int effectsVolume = 128;
+  int musicVolume = 128;
+
+private:
+  const bool deviceAvailable;
 };
 
 // The one process-wide audio-system object. A device back end constructed at static

@@ -1,6 +1,7 @@
 #include "Emulator/EmulatorCommands.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "Emulator/EmulatorBase.h"
 #include "Emulator/FrameBuffer.h"
@@ -48,7 +49,23 @@ void EmulatorBootCmd::execute() {
 }
 
 void EmulatorBootCmd::post(EmulatorBase *emulator, const char *setName) {
-  CommandQueue::postAndWait(new EmulatorBootCmd(emulator, setName ? setName : ""));
+  auto *command = new EmulatorBootCmd(emulator, setName ? setName : "");
+  // The emulator thread that runs the command starts with the manager: the
+  // first boot may come before anything else asked for it.
+  GameManager &gm = GameManager::getInstance();
+  if (gm.onEmulatorThread()) {
+    // Waiting here would wait for this very thread.
+    command->execute();
+    delete command;
+    return;
+  }
+  if (!gm.threadRunning()) {
+    std::fprintf(stderr, "EmulatorBootCmd::post: the emulator thread has ended; %s is not booted\n",
+                 setName ? setName : "");
+    delete command;
+    return;
+  }
+  CommandQueue::postAndWait(command);
 }
 
 void EmulatorStartSinglePlayerCmd::execute() {

@@ -13,7 +13,9 @@ bool isOnlineMatch();
 void setOnlineMatch(bool online);
 
 // Boots a ROM set on the emulator thread. GameManager takes ownership of the
-// emulator. post() blocks until the set is loaded.
+// emulator. post() blocks until the set is loaded; it creates GameManager (and
+// with it the emulator thread) when nothing has yet, and runs the command at
+// once when called on the emulator thread itself.
 class EmulatorBootCmd : public EmuCommand {
  public:
   EmulatorBootCmd(EmulatorBase *emulator, std::string setName);

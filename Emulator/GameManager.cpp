@@ -39,12 +39,7 @@ EngineClock &engineClock() {
   return *c;
 }
 
-std::recursive_mutex &onlineServiceMutex() {
-  static auto *m = new std::recursive_mutex();
-  return *m;
-}
-
-OnlineService *installedOnlineService = nullptr;  // guarded by onlineServiceMutex
+OnlineService *installedOnlineService = nullptr;  // guarded by onlineProcessingLock
 
 // Interval (seconds) between the first boot and the first reload of the ROM extras.
 constexpr double kRomExtrasDelay = 5.0;
@@ -53,15 +48,20 @@ constexpr double kRomExtrasDelay = 5.0;
 
 // --- online service hook -------------------------------------------------------
 
+std::recursive_mutex &onlineProcessingLock() {
+  static auto *m = new std::recursive_mutex();  // never destroyed: the thread may outlive statics
+  return *m;
+}
+
 OnlineService *onlineService() {
-  std::lock_guard<std::recursive_mutex> lock(onlineServiceMutex());
+  std::lock_guard<std::recursive_mutex> lock(onlineProcessingLock());
   return installedOnlineService;
 }
 
 void installOnlineService(OnlineService *service) {
   // Taking the pump's lock means no pump is running on the old service once
   // this returns.
-  std::lock_guard<std::recursive_mutex> lock(onlineServiceMutex());
+  std::lock_guard<std::recursive_mutex> lock(onlineProcessingLock());
   installedOnlineService = service;
 }
 
@@ -161,7 +161,7 @@ EmulatorClock &GameManager::clock() {
 // --- the emulator thread ------------------------------------------------------
 
 void GameManager::pumpOnlineService() {
-  std::lock_guard<std::recursive_mutex> lock(onlineServiceMutex());
+  std::lock_guard<std::recursive_mutex> lock(onlineProcessingLock());
   if (installedOnlineService) installedOnlineService->pumpFromEmulatorThread();
 }
 

@@ -44,6 +44,31 @@ int frameSleepMilliseconds(const FramePacing &p);
 // held-back frames, no inputs yet): the rest of the frame period, at least 1 ms.
 int skippedFrameSleepMilliseconds(double period, double elapsed);
 
+// A player's index: 0 for player 1, 1 for player 2. It is built only
+// explicitly, so neither a flag nor a player number passes for it unnoticed.
+struct PlayerIndex {
+  constexpr explicit PlayerIndex(int index) : value(index) {}
+  PlayerIndex(bool) = delete;
+  static constexpr PlayerIndex fromNumber(int player) { return PlayerIndex(player - 1); }
+  int value;
+};
+
+// Whether a player's A button repeats by itself while held.
+enum class Autofire : bool { Off = false, On = true };
+constexpr Autofire autofireFrom(bool on) { return on ? Autofire::On : Autofire::Off; }
+
+// Bits of GameManager's option word.
+constexpr uint32_t kGameOptionSoundHD = 0x100;  // start-up created the manager early ("SoundHD")
+
+// Where the in-game layer draws the picture, in window pixels.
+struct PictureRect {
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  bool operator==(const PictureRect &) const = default;
+};
+
 // The runtime's one process-wide object: the emulator thread and its run
 // states, per-player input, frame-scheduled callbacks, picture settings and
 // shaders, the emulator adapter and the frame buffer.
@@ -89,7 +114,8 @@ class GameManager {
   void applyAutofire(int playerIndex);
   void applyInputs(int player, const uint8_t *record);
   void buildInputRecords(uint8_t *out);
-  void setAutofire(bool on, int playerIndex);
+  // Indices other than 0 and 1 are ignored.
+  void setAutofire(PlayerIndex player, Autofire state);
   void touchBegan(int id, float x, float y);
   void touchMoved(int id, float x, float y);  // caller holds inputLock
   void touchEnded(int id);
@@ -99,6 +125,13 @@ class GameManager {
   // callbacks those frames scheduled go too (the re-run frames schedule again).
   void dropCallbacksScheduledFrom(int sessionFrame);
   void advanceFrame();
+
+  // The option word (kGameOption* bits); set and read from any thread.
+  void setOptions(uint32_t bits) { optionWord.fetch_or(bits); }
+  bool hasOption(uint32_t bit) const { return (optionWord.load() & bit) != 0; }
+
+  // The picture rectangle the in-game layer computed last (UI thread).
+  void setPictureRect(const PictureRect &rect) { pictureRect = rect; }
 
   // Replaces the pacing clock (null restores the default). Call it while the
   // thread idles; it takes effect at the next run-phase entry.
@@ -144,6 +177,8 @@ class GameManager {
   bool desktopShaderSource = false;
   int screenWidth = 768;
   int screenHeight = 1024;
+  PictureRect pictureRect;
+  std::atomic<uint32_t> optionWord{0};
 
   int autofireCounters[2] = {0, 0};
   std::atomic<bool> autofire[2] = {false, false};

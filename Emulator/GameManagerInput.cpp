@@ -83,9 +83,9 @@ void GameManager::applyInputs(int player, const uint8_t *record) {
   emulator->touchHook(player, x, y);
 }
 
-void GameManager::setAutofire(bool on, int playerIndex) {
-  if (playerIndex < 0 || playerIndex > 1) return;
-  autofire[playerIndex] = on;
+void GameManager::setAutofire(PlayerIndex player, Autofire state) {
+  if (player.value < 0 || player.value > 1) return;
+  autofire[player.value] = state == Autofire::On;
 }
 
 void GameManager::touchBegan(int id, float x, float y) {

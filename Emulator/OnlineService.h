@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 // What the emulator runtime needs of the online service. The online layer
 // installs its implementation once it is initialised; with none installed the
 // runtime pumps nothing and leaves no lobby.
@@ -21,3 +23,11 @@ class OnlineService {
 // pump runs on it and the object may die.
 OnlineService *onlineService();
 void installOnlineService(OnlineService *service);
+
+// The one process-wide recursive lock around every run of the online
+// service's per-frame processing, so that it never runs on two threads at
+// once: the emulator thread's pump holds it for each pump, and the UI thread's
+// wait-for-leave loops must hold it around each processing call they make.
+// Recursive, because a listener callback inside the processing may run a
+// nested wait-for-leave. Installing or removing the service also takes it.
+std::recursive_mutex &onlineProcessingLock();

@@ -354,6 +354,38 @@ void AudioSystemSDLMixer<T>::stopMusic() {
   Mix_HookMusic(&AudioSystemSDLMixer::mixCallback, this);
 }
 
+template <typename T>
+void AudioSystemSDLMixer<T>::pauseMusic() {
+  std::lock_guard<std::recursive_mutex> lock(audioLock());
+  if (deviceOpen) {
+    Mix_PauseMusic();
+  }
+}
+
+template <typename T>
+void AudioSystemSDLMixer<T>::resumeMusic() {
+  std::lock_guard<std::recursive_mutex> lock(audioLock());
+  if (deviceOpen) {
+    Mix_ResumeMusic();
+  }
+}
+
+template <typename T>
+void AudioSystemSDLMixer<T>::setEffectsVolume(int mixerVolume) {
+  std::lock_guard<std::recursive_mutex> lock(audioLock());
+  if (deviceOpen) {
+    Mix_Volume(-1, std::clamp(mixerVolume, 0, MIX_MAX_VOLUME));
+  }
+}
+
+template <typename T>
+void AudioSystemSDLMixer<T>::setMusicVolume(int mixerVolume) {
+  std::lock_guard<std::recursive_mutex> lock(audioLock());
+  if (deviceOpen) {
+    Mix_VolumeMusic(std::clamp(mixerVolume, 0, MIX_MAX_VOLUME));
+  }
+}
+
 template class AudioSystemSDLMixer<short>;
 
 namespace {

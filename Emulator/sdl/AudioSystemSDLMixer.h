@@ -43,14 +43,18 @@ public:
 
   // Loads path as the mixer's music and plays it looping, after taking the music hook
   // away from the emulator. False when the device cannot open or the file does not load.
-  bool playMusic(const char *path);
+  bool playMusic(const char *path) override;
   // Halts and frees the menu music and gives the music hook back to the emulator.
-  void stopMusic();
+  void stopMusic() override;
+  void pauseMusic() override;
+  void resumeMusic() override;
+  void setEffectsVolume(int mixerVolume) override;
+  void setMusicVolume(int mixerVolume) override;
 
   // UI thread: the queue work of every channel the mixer reported finished.
   void processFinishedChannels();
 
-  bool isDeviceOpen() const { return deviceOpen.load(std::memory_order_acquire); }
+  bool isDeviceOpen() const override { return deviceOpen.load(std::memory_order_acquire); }
   bool hasQueue(int channel) const { return channelQueues.count(channel) != 0; }
   size_t queuedCount(int channel) const {
     auto it = channelQueues.find(channel);

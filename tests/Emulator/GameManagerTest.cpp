@@ -378,6 +378,64 @@ TEST_F(GameManagerTest, TheOnlineServiceIsPumpedWhileIdleAndBeforeEveryFrame) {
   EXPECT_EQ(service.pumps.load(), after);
 }
 
+// The UI thread's wait-for-leave loops hold the same lock as the emulator
+// thread's pump: while the UI holds it no pump runs, and a pump that runs a
+// nested wait (a listener callback) takes it again without deadlock.
+TEST_F(GameManagerTest, TheOnlineProcessingLockIsSharedWithTheUIThreadAndRecursive) {
+  struct NestingService : OnlineService {
+    void pumpFromEmulatorThread() override {
+      std::lock_guard<std::recursive_mutex> nested(onlineProcessingLock());  // a nested wait-for-leave
+      if (uiHolds) ++pumpsWhileUIHeld;
+      ++pumps;
+    }
+    void leaveCurrentLobby() override {}
+    std::atomic<int> pumps{0}, pumpsWhileUIHeld{0};
+    std::atomic<bool> uiHolds{false};
+  } service;
+  installOnlineService(&service);
+  ASSERT_TRUE(eventually([&] { return service.pumps.load() >= 1; }));
+  {
+    std::lock_guard<std::recursive_mutex> ui(onlineProcessingLock());
+    std::lock_guard<std::recursive_mutex> again(onlineProcessingLock());
+    service.uiHolds = true;
+    NoopCmd::post();  // the thread wakes and reaches its pump
+    NoopCmd::post();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    service.uiHolds = false;
+  }
+  const int released = service.pumps.load();
+  ASSERT_TRUE(eventually([&] { return service.pumps.load() > released; }));
+  EXPECT_EQ(service.pumpsWhileUIHeld.load(), 0);
+  installOnlineService(nullptr);
+}
+
+// Start-up records "SoundHD" in the option word; the game layer stores the
+// rectangle it draws the picture in.
+TEST_F(GameManagerTest, OptionWordAndPictureRectangle) {
+  gm.setOptions(kGameOptionSoundHD);
+  EXPECT_TRUE(gm.hasOption(kGameOptionSoundHD));
+  EXPECT_EQ(gm.optionWord.load() & kGameOptionSoundHD, 0x100u);
+  gm.setOptions(0);
+  EXPECT_TRUE(gm.hasOption(0x100)) << "setting bits never clears others";
+  EXPECT_FALSE(gm.hasOption(0x1));
+
+  const PictureRect rects[] = {{1024, 754, 0, 7}, {548, 400, 238, 0}, {0, 0, 0, 0}};
+  for (const PictureRect &r : rects) {
+    gm.setPictureRect(r);
+    EXPECT_EQ(gm.pictureRect, r);
+  }
+}
+
+// A boot posted on the emulator thread itself (a command that boots) runs at
+// once instead of waiting for its own thread.
+TEST_F(GameManagerTest, BootPostedOnTheEmulatorThreadRunsAtOnce) {
+  auto *next = new FakeEmulator();
+  runOnEmulatorThread([next] { EmulatorBootCmd::post(next); });
+  EXPECT_EQ(gm.emulator, next);
+  EXPECT_EQ(next->loadGameCalls.load(), 1);
+  fake = next;
+}
+
 TEST(FramePacing, SleepDecisionTable) {
   const double period = 1.0 / kFps;  // 16.896 ms
   struct Row {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Emulator/GameManager.h"
@@ -13,7 +14,7 @@ namespace {
 TEST(Autofire, HoldingAGivesThreeFramesPressedThenThreeReleased) {
   GameManager &gm = GameManager::getInstance();  // idle: no frame runs meanwhile
   gm.autofireCounters[0] = 0;
-  gm.setAutofire(true, 0);
+  gm.setAutofire(PlayerIndex(0), Autofire::On);
   gm.inputWords[0] = 0x100 | 0x1;  // A and up
   std::vector<int> pressed;
   for (int frame = 1; frame <= 12; ++frame) {
@@ -28,7 +29,7 @@ TEST(Autofire, HoldingAGivesThreeFramesPressedThenThreeReleased) {
   gm.inputWords[0] = 0;
   gm.readInput();
   EXPECT_EQ(gm.autofireCounters[0], phase);
-  gm.setAutofire(false, 0);
+  gm.setAutofire(PlayerIndex(0), Autofire::Off);
   gm.inputWords[0] = 0x100;
   for (int frame = 0; frame < 8; ++frame) {
     gm.readInput();
@@ -36,13 +37,49 @@ TEST(Autofire, HoldingAGivesThreeFramesPressedThenThreeReleased) {
   }
   EXPECT_EQ(gm.autofireCounters[0], phase);  // autofire off: the counter does not move
   gm.inputWords[0] = 0;
-  gm.setAutofire(true, 5);  // no such player: ignored
+  gm.setAutofire(PlayerIndex(5), Autofire::On);  // no such player: ignored
+  EXPECT_FALSE(gm.autofire[0] || gm.autofire[1]);
+}
+
+// The key configuration screen has a player index and a flag at hand: a call
+// with the two plain values, in either order, must not compile.
+template <typename A, typename B>
+concept AutofireCallable = requires(GameManager &gm, A a, B b) { gm.setAutofire(a, b); };
+
+TEST(Autofire, ThePlayerAndTheFlagCannotBeSwappedOrPassedAsPlainValues) {
+  static_assert(AutofireCallable<PlayerIndex, Autofire>);
+  static_assert(!AutofireCallable<Autofire, PlayerIndex>);
+  static_assert(!AutofireCallable<int, bool>);
+  static_assert(!AutofireCallable<bool, int>);
+  static_assert(!AutofireCallable<PlayerIndex, bool>);
+  static_assert(!AutofireCallable<int, Autofire>);
+  static_assert(!std::is_constructible_v<PlayerIndex, bool>);
+  static_assert(!std::is_convertible_v<int, PlayerIndex>);
+
+  GameManager &gm = GameManager::getInstance();
+  struct Case {
+    PlayerIndex player;
+    Autofire state;
+    bool first, second;
+  };
+  const Case cases[] = {
+      {PlayerIndex::fromNumber(2), autofireFrom(true), false, true},
+      {PlayerIndex(0), Autofire::On, true, true},
+      {PlayerIndex::fromNumber(2), Autofire::Off, true, false},
+      {PlayerIndex(0), autofireFrom(false), false, false},
+      {PlayerIndex(-1), Autofire::On, false, false},
+  };
+  for (const Case &c : cases) {
+    gm.setAutofire(c.player, c.state);
+    EXPECT_EQ(gm.autofire[0].load(), c.first) << "player index " << c.player.value;
+    EXPECT_EQ(gm.autofire[1].load(), c.second) << "player index " << c.player.value;
+  }
 }
 
 TEST(InputRecords, TwoRecordsOfTenLittleEndianBytes) {
   GameManager &gm = GameManager::getInstance();
-  gm.setAutofire(false, 0);
-  gm.setAutofire(false, 1);
+  gm.setAutofire(PlayerIndex(0), Autofire::Off);
+  gm.setAutofire(PlayerIndex(1), Autofire::Off);
   gm.inputWords[0] = 0x12345678;
   gm.inputWords[1] = 0x2000;
   gm.readInput();

@@ -96,4 +96,20 @@ TEST(ProcessExit, ExplicitShutdownStopsTheThreadAndIsIdempotent) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The scene factory may boot before anything else asked for the manager.
+TEST(ProcessExit, TheFirstBootCreatesTheManagerAndReturnsOnceTheSetIsLoaded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(20);  // a hang becomes a failure, not a stuck test
+        auto *fake = new FakeEmulator();
+        EmulatorBootCmd::post(fake);
+        GameManager &gm = GameManager::getInstance();
+        const bool ok = gm.booted && gm.emulator == fake && fake->loadGameCalls.load() == 1 && gm.threadRunning();
+        std::fprintf(stderr, ok ? "booted\n" : "not booted\n");
+        std::exit(ok ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "booted");
+}
+
 }  // namespace

@@ -117,6 +117,29 @@ TEST_F(MixerTest, MusicTakesTheHookAndStoppingItGivesItBack) {
   EXPECT_TRUE(eventually([&] { return mixer->bufferedSamples() == 0; }));
 }
 
+// What the front end calls, through the audio system's base class.
+TEST_F(MixerTest, MusicPauseResumeAndVolumesThroughTheBaseClass) {
+  AudioSystem<short> &audio = *mixer;
+  EXPECT_TRUE(audio.isDeviceOpen());
+  ASSERT_TRUE(audio.playMusic(path("long.wav").c_str()));
+  audio.pauseMusic();
+  EXPECT_TRUE(Mix_PausedMusic());
+  audio.resumeMusic();
+  EXPECT_FALSE(Mix_PausedMusic());
+  const struct {
+    int given, effects, music;
+  } volumes[] = {{64, 64, 64}, {128, 128, 128}, {0, 0, 0}, {300, 128, 128}};
+  for (const auto &v : volumes) {
+    audio.setEffectsVolume(v.given);
+    audio.setMusicVolume(v.given);
+    EXPECT_EQ(Mix_Volume(0, -1), v.effects) << v.given;
+    EXPECT_EQ(Mix_Volume(4, -1), v.effects) << v.given;
+    EXPECT_EQ(Mix_VolumeMusic(-1), v.music) << v.given;
+  }
+  audio.stopMusic();
+  EXPECT_EQ(Mix_GetMusicHookData(), mixer.get());
+}
+
 TEST_F(MixerTest, MusicThatDoesNotLoadReturnsFalse) {
   EXPECT_FALSE(mixer->playMusic(path("missing.wav").c_str()));
   mixer->stopMusic();

@@ -207,6 +207,55 @@ TEST(AudioSystemObject, ProcessWideObjectIsHeadlessUntilABackEndInstallsItself) 
   EXPECT_EQ(&audioSystem(), &a);
 }
 
+// The front end reaches effects and music through the process-wide object's base class; a
+// headless device keeps what it was asked, and with no device everything is refused.
+TEST(AudioSystemFrontEnd, EffectsMusicAndVolumesThroughTheBaseClass) {
+  for (const bool withDevice : {true, false}) {
+    SCOPED_TRACE(withDevice ? "headless device" : "no device");
+    HeadlessAudioSystem<short> headless(withDevice);
+    installAudioSystem(&headless);
+    AudioSystem<short> &audio = audioSystem();
+    EXPECT_EQ(audio.isDeviceOpen(), withDevice);
+
+    const AudioSystem<short>::SoundItem items[] = {{"resources/sounds/brkvey_select.wav", false},
+                                                   {nullptr, false}};
+    EXPECT_EQ(audio.playSounds(3, items), withDevice);
+    EXPECT_EQ(audio.playMusic("resources/sounds/brkvey_menus.wav"), withDevice);
+    audio.pauseMusic();
+    const auto pausedState = headless.musicState;
+    audio.resumeMusic();
+    const auto resumedState = headless.musicState;
+    audio.setEffectsVolume(64);
+    audio.setMusicVolume(200);
+    const bool streamTaken = !headless.emulatorOwnsMusicStream;
+    audio.stopMusic();
+
+    using Music = HeadlessAudioSystem<short>::MusicState;
+    if (withDevice) {
+      ASSERT_EQ(headless.effects.size(), 1u);
+      EXPECT_EQ(headless.effects[0].channel, 3);
+      EXPECT_EQ(headless.effects[0].path, "resources/sounds/brkvey_select.wav");
+      EXPECT_FALSE(headless.effects[0].loop);
+      EXPECT_EQ(headless.musicPath, "resources/sounds/brkvey_menus.wav");
+      EXPECT_EQ(pausedState, Music::Paused);
+      EXPECT_EQ(resumedState, Music::Playing);
+      EXPECT_TRUE(streamTaken);
+      EXPECT_EQ(headless.effectsVolume, 64);
+      EXPECT_EQ(headless.musicVolume, 128);  // clamped to the mixer's range
+    } else {
+      EXPECT_TRUE(headless.effects.empty());
+      EXPECT_TRUE(headless.musicPath.empty());
+      EXPECT_EQ(pausedState, Music::Stopped);
+      EXPECT_EQ(resumedState, Music::Stopped);
+      EXPECT_FALSE(streamTaken);
+      EXPECT_EQ(headless.effectsVolume, 128);
+    }
+    EXPECT_EQ(headless.musicState, Music::Stopped);
+    EXPECT_TRUE(headless.emulatorOwnsMusicStream);
+    installAudioSystem(nullptr);
+  }
+}
+
 // Producer and consumer on two threads: the consumer sees every pushed sample once, in
 // order, with only repeats of the last frame between them.
 TEST(AudioRingThreads, ProducerAndConsumerAgreeOnTheStream) {

@@ -15,6 +15,7 @@
 #include "Emulator/picture/DisplayRecords.h"
 #include "game/GameLayerInput.h"
 #include "game/UserDefaultSettings.h"
+#include "game/scene/DirectStart.h"
 #include "game/scene/GameLayerPlatform.h"
 
 USING_NS_CC;
@@ -259,7 +260,11 @@ void CCGameLayer::onKey(int key, int message) {
   const game_input::ActionMap *maps[2] = {&mapping.currentMap(0, ControlsMapping::kKeyboard),
                                           &mapping.currentMap(1, ControlsMapping::kKeyboard)};
   GameManagerKeyTarget target(*gameManager_, settingsStore());
+  const bool heldBefore = pauseKeyHeld_;
   game_input::applyKey(maps, players(), key, message == 256, pauseKeyHeld_, target);
+  if (!heldBefore && pauseKeyHeld_) ++pauseRequests_;
+  traceGameKey(key, message == 256, gameManager_->inputWords[0].load(), gameManager_->inputWords[1].load(),
+               pauseRequests_);
 }
 
 void CCGameLayer::onJoystick(int index) {

@@ -52,6 +52,8 @@ class CCGameLayer : public KesCCLayer {
   int textureWidth() const { return textureWidth_; }
   int textureHeight() const { return textureHeight_; }
   bool pauseKeyHeld() const { return pauseKeyHeld_; }
+  // Pauses the keyboard asked for since the layer was made.
+  int pauseRequests() const { return pauseRequests_; }
 
  private:
   void createTextures();
@@ -79,5 +81,6 @@ class CCGameLayer : public KesCCLayer {
   int textureWidth_ = 512;
   int textureHeight_ = 256;
   bool pauseKeyHeld_ = false;
+  int pauseRequests_ = 0;
   game_input::DeviceWatch devices_;
 };

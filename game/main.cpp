@@ -5,6 +5,7 @@
 #include "Cocos2DX/common/FirstScene.h"
 #include "Cocos2DX/common/ShellSeams.h"
 #include "game/scene/DirectStart.h"
+#include "game/GalleryRegistration.h"
 #include "game/scene/InGameRegistration.h"
 #include "online/GalaxyManager.h"
 
@@ -12,6 +13,7 @@ int main() {
   // Until the screens exist, the first scene is the stand-in.
   firstScene = standInFirstScene;
   registerInGameScenes();
+  registerGalleryScreens();
   if (directStartStage() != 0) firstScene = directStageScene;
   // The online service goes down with the application's quit, while the
   // engine still stands, not with the process's statics.

@@ -89,8 +89,8 @@ void BKVillustrationFullScreen::onEnterTransitionDidFinish() {
   CCUserDefault *settings = CCUserDefault::sharedUserDefault();
   position_ = clampIllustrationIndex(settings->getIntegerForKey("tag", 0));
   const int direction = settings->getIntegerForKey("nextPage", 0);
-  CCLog("position init : %d\n", position_);
-  CCLog("state  : %d\n", direction);
+  CCLog("position init : %d", position_);
+  CCLog("state  : %d", direction);
 
   firstUnlocked_ = kIllustrationCount;
   lastUnlocked_ = -1;
@@ -175,7 +175,7 @@ bool BKVillustrationFullScreen::loadPage(int first, int end, int start, int dire
         end += kIllustrationsPerPage;
         continue;
       }
-      CCLog("OLD POSITION : %d\n", old);
+      CCLog("OLD POSITION : %d", old);
       if (turns++ > 0) break;
       CCUserDefault::sharedUserDefault()->setIntegerForKey("tag", old);
       first = old / kIllustrationsPerPage * kIllustrationsPerPage;
@@ -184,7 +184,7 @@ bool BKVillustrationFullScreen::loadPage(int first, int end, int start, int dire
       direction = 2;
     } else {
       const int i = previousUnlocked(start + 1, first);
-      CCLog("POSITION : %d\n", i);
+      CCLog("POSITION : %d", i);
       if (i >= first) {
         found = i;
         break;
@@ -308,8 +308,8 @@ void BKVillustrationFullScreen::onRight() {
   if (leaving_ || (current && current->numberOfRunningActions() > 0)) return;
   const int next = nextUnlocked(position_, pageEnd_);
   updateArrows(next);
-  CCLog("old position : %d\n", position_);
-  CCLog(" position : %d\n", next);
+  CCLog("old position : %d", position_);
+  CCLog(" position : %d", next);
   if (next < pageEnd_) {
     slide(position_, next, -2 * width_);
   } else if (next < kIllustrationCount) {
@@ -328,8 +328,8 @@ void BKVillustrationFullScreen::onLeft() {
   if (leaving_ || (current && current->numberOfRunningActions() > 0)) return;
   const int previous = previousUnlocked(position_, pageFirst_);
   updateArrows(previous);
-  CCLog("old position : %d\n", position_);
-  CCLog(" position : %d\n", previous);
+  CCLog("old position : %d", position_);
+  CCLog(" position : %d", previous);
   if (previous >= pageFirst_) {
     slide(position_, previous, 2 * width_);
   } else if (previous >= 0) {

@@ -565,7 +565,10 @@ void BKVLeaderboard::onBack() {
     std::lock_guard<std::mutex> lock(mutex_);
     loading_ = false;
   }
+  // Once the children are gone, answers still on their way change nothing:
+  // the labels and tabs they would touch are released with the children.
+  std::shared_ptr<bool> alive = alive_;
   changeScene(
       this, [] { return gMainMenuMaker ? gMainMenuMaker() : nullptr; }, SceneChangeMode::Replace,
-      SceneTransition::None);
+      SceneTransition::None, [alive] { *alive = false; });
 }

@@ -5,6 +5,7 @@
 #include "Cocos2DX/common/FirstScene.h"
 #include "Cocos2DX/common/ShellSeams.h"
 #include "game/scene/DirectStart.h"
+#include "game/GalleryDirectStart.h"
 #include "game/GalleryRegistration.h"
 #include "game/scene/InGameRegistration.h"
 #include "online/GalaxyManager.h"
@@ -15,6 +16,7 @@ int main() {
   registerInGameScenes();
   registerGalleryScreens();
   if (directStartStage() != 0) firstScene = directStageScene;
+  if (DirectScreenMaker screen = directStartScreen()) firstScene = screen;
   // The online service goes down with the application's quit, while the
   // engine still stands, not with the process's statics.
   shell::beforeQuit = [] { GalaxyManager::getInstance().teardown(); };

@@ -217,9 +217,10 @@ void BKVGallery::previousPage(CCObject *) {
   updatePageLabel(currentPage_);
 }
 
-void BKVGallery::onLeft() {
+// A move that lands on a page arrow turns the page that way.
+void BKVGallery::moveAndTurn(int direction) {
   const int cursor = actingCursor();
-  moveCursor(nav::kLeft, cursor);
+  moveCursor(direction, cursor);
   const int e = getCursorEntry(cursor < 0 ? 0 : cursor);
   if (e == kEntryLeftArrow) {
     previousPage();
@@ -228,16 +229,8 @@ void BKVGallery::onLeft() {
   }
 }
 
-void BKVGallery::onRight() {
-  const int cursor = actingCursor();
-  moveCursor(nav::kRight, cursor);
-  const int e = getCursorEntry(cursor < 0 ? 0 : cursor);
-  if (e == kEntryLeftArrow) {
-    previousPage();
-  } else if (e == kEntryRightArrow) {
-    nextPage();
-  }
-}
+void BKVGallery::onLeft() { moveAndTurn(nav::kLeft); }
+void BKVGallery::onRight() { moveAndTurn(nav::kRight); }
 
 void BKVGallery::onThumbnail(CCObject *sender) {
   CCNode *node = dynamic_cast<CCNode *>(sender);

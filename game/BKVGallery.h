@@ -50,6 +50,7 @@ class BKVGallery : public BKCCLayer<BKVGallery> {
 
  private:
   void turnTo(int page, int from);
+  void moveAndTurn(int direction);
 
   int currentPage_ = 1;
   int unlocked_ = 0;

@@ -11,7 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "Cocos2DX/common/FileOperation.h"
+#include "Cocos2DX/common/SoundHelpers.h"
 #include "game/GalleryRegistration.h"
+#include "game/InGameFlow.h"
 #include "game/SceneFactory.h"
 #include "game/StandInScreen.h"
 #include "game/scene/InGameScenes.h"
@@ -20,6 +23,8 @@
 #include "platform/galaxy/client/Profile.h"
 #include "platform/galaxy/hub/InProcessHub.h"
 #include "tests/Cocos2DX/common/support/LayerTestSupport.h"
+#include "tests/game/RecordingInGameHost.h"
+#include "tests/online/MemorySaveRecords.h"
 
 USING_NS_CC;
 
@@ -264,21 +269,73 @@ TEST_F(LeaderboardHub, TheStoredDifficultyIsClamped) {
   }
 }
 
-TEST_F(LeaderboardHub, TheGameOverPathOpensTheLeaderboard) {
-  seed("leaderboard_3", 5, 2);
+// Menu music heard instead of played.
+struct QuietAudio : MenuAudio {
+  bool isDeviceOpen() override { return true; }
+  void playEffect(int, const char *) override {}
+  void setChannelVolume(int) override {}
+  void setMusicVolume(int) override {}
+  void pauseMusic() override {}
+  void resumeMusic() override {}
+  void playMusic(const char *path) override { music.push_back(path); }
+  void stopMusic() override {}
+  std::vector<std::string> music;
+};
+
+// The in-game host with the real save file, the manager's log-on, and the
+// scene it asks for shown by the director.
+struct ShowingHost : ingametest::Host {
+  GalaxyManager *manager = nullptr;
+  CCHeadlessDirector *headless = nullptr;
+  void saveHighScore(int32_t score, int index) override { FileOperation::saveHighScore(score, index); }
+  bool loggedOn() override { return manager->loggedOn.load(); }
+  std::array<int32_t, 8> readHighScores() override {
+    FileOperation::readHighScores();
+    std::array<int32_t, 8> s{};
+    for (int i = 0; i < 8; ++i) s[static_cast<size_t>(i)] = FileOperation::highScores[i];
+    return s;
+  }
+  void replaceScene(InGameScene scene) override {
+    ingametest::Host::replaceScene(scene);
+    if (CCScene *next = makeInGameScene(scene)) headless->director()->replaceScene(next);
+  }
+};
+
+TEST_F(LeaderboardHub, ANewHighScoreWhileLoggedOnEndsOnTheLeaderboard) {
+  seed("leaderboard_3", 5, 0);
   ASSERT_TRUE(signIn());
   registerGalleryScreens();
+  QuietAudio audio;
+  setMenuAudio(&audio);
+  FileOperation::resetForTesting();
   setInt("difficulty", 3);
-  CCScene *scene = makeInGameScene(InGameScene::Leaderboard);
-  ASSERT_NE(scene, nullptr);
-  auto *l = dynamic_cast<BKVLeaderboard *>(scene->getChildren()->objectAtIndex(0));
-  ASSERT_NE(l, nullptr);
-  director.director()->replaceScene(scene);
+  ShowingHost host;
+  host.manager = &gm;
+  host.headless = &director;
+  host.store.bools["isHighScoreEnabled"] = true;
+  host.difficulty = 2;
+  MemorySaveRecords files;
+  MissionUnlocks missions{&files};
+  InGameFlow flow{host, missions};
+  host.flow = &flow;
+  flow.init();
+  host.tick();
+  flow.emuHighScore(987654, 1);
+  flow.emuGameOver();
+  host.tick();
+  ASSERT_EQ(host.scenes, (std::vector<InGameScene>{InGameScene::Leaderboard}));
   director.step();
+  auto *l = dynamic_cast<BKVLeaderboard *>(director.runningScene()->getChildren()->objectAtIndex(0));
+  ASSERT_NE(l, nullptr);
+  // The submitted score is on the board before the screen's own requests are answered.
   EXPECT_TRUE(pumpUntil([&] { return !l->isLoading(); }));
   director.stepFrames(3);
-  EXPECT_EQ(ranks(l), "1 |2 |3 |4 |5 |_|_|");
+  EXPECT_EQ(ranks(l), "1 |2 |3 |4 |5 |6 |_|");
+  EXPECT_STREQ(l->nameLabel(0)->getString(), "Tester ");
+  EXPECT_STREQ(l->scoreLabel(0)->getString(), "987654 ");
   setInGameSceneMaker(InGameScene::Leaderboard, nullptr);
+  setMenuAudio(nullptr);
+  FileOperation::resetForTesting();
 }
 
 // Back while the answers are still on their way: the emulator thread keeps

@@ -5,6 +5,7 @@
 
 #include "Emulator/EmuEvent.h"
 #include "Emulator/GameManager.h"
+#include "Emulator/LittleEndian.h"
 #include "Emulator/NetSession.h"
 #include "Emulator/tavril/board/Machine.h"
 #include "Emulator/tavril/board/tavril_machine.h"
@@ -247,6 +248,32 @@ void brkvey_reset(int player, int kind) {
   }
 }
 
+// --- state kept beside the rollback's snapshots --------------------------------
+
+void brkvey_rollback_state_save(uint8_t *out) {
+  const BrkveyHookState &s = brkvey_hook_state;
+  out[0] = s.stageClearSeen;
+  out[1] = s.markerSeen[0];
+  out[2] = s.markerSeen[1];
+  out[3] = s.savedCounter[0];
+  out[4] = s.savedCounter[1];
+  writeLEInt32(out + 5, s.lastReportedScore);
+  out[9] = s.twoPlayerStart;
+  out[10] = s.howToPlay;
+}
+
+void brkvey_rollback_state_load(const uint8_t *in) {
+  BrkveyHookState &s = brkvey_hook_state;
+  s.stageClearSeen = in[0] != 0;
+  s.markerSeen[0] = in[1] != 0;
+  s.markerSeen[1] = in[2] != 0;
+  s.savedCounter[0] = in[3];
+  s.savedCounter[1] = in[4];
+  s.lastReportedScore = readLEInt32(in + 5);
+  s.twoPlayerStart = in[9] != 0;
+  s.howToPlay = in[10] != 0;
+}
+
 // --- stage start ------------------------------------------------------------------
 
 bool brkvey_start_stage(int stage, int character1, int character2, int difficulty, int, int) {
@@ -337,8 +364,8 @@ void brkvey_start_how_to_play() {
 
 namespace {
 
-void startStageHook(int stage, int character1, int character2, int difficulty, int option, int frameDelay) {
-  brkvey_start_stage(stage, character1, character2, difficulty, option, frameDelay);
+bool startStageHook(int stage, int character1, int character2, int difficulty, int option, int frameDelay) {
+  return brkvey_start_stage(stage, character1, character2, difficulty, option, frameDelay);
 }
 
 void resetHook(int player, int kind) { brkvey_reset(player, kind); }

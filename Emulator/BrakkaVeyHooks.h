@@ -29,6 +29,16 @@ struct BrkveyHookState {
 };
 extern BrkveyHookState brkvey_hook_state;
 
+// The hook state that decides events but stays out of the snapshot's title
+// section (stageClearSeen, markerSeen, savedCounter, lastReportedScore and the
+// start's flags). A rollback keeps it beside each saved snapshot, so that a
+// re-run frame reports what its first run reported. Fixed layout:
+//   0 stageClearSeen  1-2 markerSeen  3-4 savedCounter  5-8 lastReportedScore (LE)
+//   9 twoPlayerStart  10 howToPlay
+constexpr int kBrkveyRollbackStateBytes = 11;
+void brkvey_rollback_state_save(uint8_t *out);
+void brkvey_rollback_state_load(const uint8_t *in);
+
 // The table the adapter installs.
 extern const TitleHooks brkvey_title_hooks;
 

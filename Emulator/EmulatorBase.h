@@ -28,6 +28,9 @@ class EmulatorBase {
   virtual void onRunStart() {}
   virtual bool hasAudioReserve() = 0;    // the audio ring holds its reserve
   virtual bool isAudioBufferFull() = 0;  // the audio ring is nearly full
+  // Whether a sound device takes the frames' sound. Without one nothing drains
+  // the ring: the frames give no sound and the clock alone paces them.
+  virtual bool audioDeviceOpen() { return true; }
 
   // Input.
   virtual void clearInput() = 0;
@@ -57,7 +60,8 @@ class EmulatorBase {
   // Title runs.
   virtual bool startIntro() { return false; }
   virtual bool startHowToPlay() { return false; }
-  virtual void startStage(int stage, int character1, int character2, int difficulty, int option,
+  // False when the title refuses the values (nothing is started then).
+  virtual bool startStage(int stage, int character1, int character2, int difficulty, int option,
                           int frameDelay) = 0;
   virtual void playerLeft(int player) = 0;
 
@@ -70,6 +74,12 @@ class EmulatorBase {
   // the cursor is advanced past what was read or written.
   virtual void loadMatchState(uint8_t **cursor) = 0;
   virtual void saveMatchState(uint8_t **cursor) = 0;
+  // The title's own state that decides what its hooks report (events) but
+  // that the board's snapshot does not hold. A rollback keeps it beside each
+  // saved snapshot and restores it with that snapshot. None by default.
+  virtual int rollbackStateSize() const { return 0; }
+  virtual void saveRollbackState(uint8_t * /*out*/) {}
+  virtual void loadRollbackState(const uint8_t * /*in*/) {}
   virtual void resumeFromSuspend() = 0;
   virtual void suspend() = 0;
 

@@ -44,6 +44,9 @@ OnlineService *installedOnlineService = nullptr;  // guarded by onlineProcessing
 // Interval (seconds) between the first boot and the first reload of the ROM extras.
 constexpr double kRomExtrasDelay = 5.0;
 
+// Frames a loop paced by deadlines may fall behind before it stops catching up.
+constexpr double kDeadlineSlack = 4.0;
+
 }  // namespace
 
 // --- online service hook -------------------------------------------------------
@@ -81,6 +84,12 @@ int frameSleepMilliseconds(const FramePacing &p) {
   // Wake after about 80 % of the computed time.
   const double ms = sleep * 800.0;
   if (!(ms > 0.0)) return 0;
+  return ms > 1000.0 ? 1000 : static_cast<int>(ms);
+}
+
+int deadlineSleepMilliseconds(double deadline, double now) {
+  const double ms = (deadline - now) * 1000.0;
+  if (!(ms >= 1.0)) return 0;
   return ms > 1000.0 ? 1000 : static_cast<int>(ms);
 }
 
@@ -185,6 +194,7 @@ void GameManager::threadMain(GameManager *self) {
         delete command;
       }
       self->applyDeferredResets();
+      self->reloadPendingRomExtras();
       self->pumpOnlineService();
     }
     if (self->quit_) break;
@@ -206,6 +216,9 @@ void GameManager::runPhase() {
   const double period = fps > 0.0 ? 1.0 / fps : 1.0 / 60.0;
   double now = clk.now();
   double previousDraw = now;
+  // Without a sound device: the deadline of the frame that runs next.
+  bool pacedByDeadline = false;
+  double deadline = 0.0;
   emulator->onRunStart();
 
   for (;;) {
@@ -224,16 +237,34 @@ void GameManager::runPhase() {
     applyDeferredResets();
 
     const bool ran = runFrame(true);
+    reloadPendingRomExtras();  // also after a rollback in a frame that could not run
     if (!ran && paused) continue;  // paused meanwhile: leave at the loop's top
     if (!ran) emulator->pauseAudio();
     now = clk.now();
     if (!ran) {
       // Nothing could run (peer, held-back frames, inputs): wait for the next
       // period instead of spinning.
+      pacedByDeadline = false;
       clk.sleepMilliseconds(skippedFrameSleepMilliseconds(period, now - frameStart));
       now = clk.now();
       continue;
     }
+
+    if (!emulator->audioDeviceOpen()) {
+      // No device drains the audio ring, so its level cannot set the pace:
+      // each frame ends at its own deadline on the clock, one period after the
+      // last (a loop that fell more than a few frames behind starts anew).
+      if (!pacedByDeadline || now - deadline > kDeadlineSlack * period) deadline = frameStart;
+      pacedByDeadline = true;
+      deadline += period;
+      const int ms = deadlineSleepMilliseconds(deadline, now);
+      if (ms > 0) {
+        clk.sleepMilliseconds(ms);
+        now = clk.now();
+      }
+      continue;
+    }
+    pacedByDeadline = false;
 
     FramePacing pacing{period,
                        period - (now - frameStart),
@@ -278,12 +309,13 @@ bool GameManager::runFrame(bool render) {
   }
 
   engine::services().setRenderFrame(render);
-  inFrame_ = true;
-  emulator->runFrame(render, true, true);
-  inFrame_ = false;
-  if (romExtrasPending_) {
-    romExtrasPending_ = false;
-    emulator->reloadRomExtras();
+  if (mode == 2) frameAnchor_ = {frameCounter.load(), netSession->effectFrame()};
+  {
+    // The frame's hooks post their effects under the session lock, and the
+    // session's own calls hold that lock while they save and load the board:
+    // taking it first keeps one order (session, then board) on every path.
+    std::lock_guard<std::recursive_mutex> lock(netSession->sessionLock);
+    runBoardFrame(render, true);
   }
 
   if (render && frameBuffer && frameBuffer->allocated()) {
@@ -297,14 +329,42 @@ bool GameManager::runFrame(bool render) {
     netSession->idle();
   }
 
-  KS__ScopedLock lock(&callbacksLock);
-  auto it = scheduledCallbacks.find(frameCounter);
-  if (it != scheduledCallbacks.end()) {
-    // Copied first: the callback may clear the map (stop).
-    const Callback callback = it->second.callback;
-    (this->*callback)();
+  {
+    KS__ScopedLock lock(&callbacksLock);
+    auto it = scheduledCallbacks.find(frameCounter);
+    if (it != scheduledCallbacks.end()) {
+      // Copied first: the callback may clear the map (stop).
+      const Callback callback = it->second.callback;
+      (this->*callback)();
+    }
   }
+  reloadPendingRomExtras();
   return true;
+}
+
+void GameManager::runBoardFrame(bool render, bool giveAudio) {
+  // Whatever a frame's hooks ask that needs the board's machine lock (which
+  // the frame holds) waits until the frame is over; a re-run frame of a
+  // rollback counts as a frame too.
+  const bool outer = inFrame_;
+  inFrame_ = true;
+  emulator->runFrame(render, true, giveAudio);
+  inFrame_ = outer;
+}
+
+void GameManager::reloadPendingRomExtras() {
+  if (!romExtrasPending_ || inFrame_) return;
+  romExtrasPending_ = false;
+  if (emulator) emulator->reloadRomExtras();
+}
+
+int GameManager::scheduleBaseFrame(int sessionFrame) {
+  // Offline, and in the first run of an online frame, the frame being run is
+  // frameCounter. A rollback re-runs earlier session frames while frameCounter
+  // stays at the newest one: the re-run frame's own count is found from the
+  // newest frame run, which both counters numbered together.
+  if (sessionFrame < 0 || frameAnchor_.sessionFrame < 0) return frameCounter;
+  return frameAnchor_.frameCounter - (frameAnchor_.sessionFrame - sessionFrame);
 }
 
 // --- run states ------------------------------------------------------------
@@ -322,10 +382,8 @@ void GameManager::reloadRomExtrasLater() {
   const double now = clock().now();
   if (romExtrasT0_ < 0.0) romExtrasT0_ = now;
   if (now - romExtrasT0_ < kRomExtrasDelay || !emulator) return;
-  if (inFrame_)
-    romExtrasPending_ = true;  // between frames, never inside one
-  else
-    emulator->reloadRomExtras();
+  romExtrasPending_ = true;
+  reloadPendingRomExtras();  // at once between frames, else once the frame is over
 }
 
 bool GameManager::startGame() {
@@ -347,6 +405,7 @@ bool GameManager::startGame() {
     KS__ScopedLock lock(&callbacksLock);
     scheduledCallbacks.clear();
   }
+  frameAnchor_ = {};
   EmulatorStartEvent::post();
   return true;
 }
@@ -363,7 +422,21 @@ void GameManager::startStage(int stage, int character1, int character2, int diff
     while (inRunPhase_) std::this_thread::yield();  // it is leaving: at most the rest of one loop
   }
   runMode = 2;
-  emulator->startStage(stage, character1, character2, difficulty, option, frameDelay);
+  bool started = false;
+  {
+    // The stage start runs frames, whose hooks take the session lock inside
+    // the board's: the session lock first, as on the emulator thread.
+    std::lock_guard<std::recursive_mutex> lock(netSession->sessionLock);
+    started = emulator->startStage(stage, character1, character2, difficulty, option, frameDelay);
+  }
+  if (!started) {
+    // Refused (values out of range): the game stays stopped, and the in-game
+    // scene, told to leave, goes back to the menus.
+    runMode = 0;
+    playState = 1;
+    EmulatorExitEvent::post();
+    return;
+  }
   stopped = false;
   delete inputRecorder;
   inputRecorder = new InputRecorder(2 * inputRecordSize, stage, difficulty, character2 != -1, option, emulator);

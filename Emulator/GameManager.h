@@ -40,6 +40,10 @@ struct FramePacing {
 };
 int frameSleepMilliseconds(const FramePacing &p);
 
+// What the loop sleeps, with no sound device to pace it, to reach the frame's
+// deadline (clock readings in seconds); 0 when it is reached already.
+int deadlineSleepMilliseconds(double deadline, double now);
+
 // What the loop sleeps after a frame that could not run (waiting for the peer,
 // held-back frames, no inputs yet): the rest of the frame period, at least 1 ms.
 int skippedFrameSleepMilliseconds(double period, double elapsed);
@@ -136,6 +140,8 @@ class GameManager {
   // Replaces the pacing clock (null restores the default). Call it while the
   // thread idles; it takes effect at the next run-phase entry.
   void setClock(EmulatorClock *clock);
+  // The clock the runtime counts its seconds on (the pacing clock).
+  EmulatorClock &clock();
 
   // A frame-scheduled callback: a member operation and the frame that
   // scheduled it.
@@ -200,7 +206,6 @@ class GameManager {
   GameManager();
   ~GameManager();
 
-  EmulatorClock &clock();
   void pumpOnlineService();
   void applyDeferredResets();
   // Drops every held key and touch, here and on the board.
@@ -208,6 +213,12 @@ class GameManager {
   void clearBoardInput();
   void runPhase();
   void gameOverCallback();
+  // One frame of the board (first run or re-run), with the frame marked.
+  void runBoardFrame(bool render, bool giveAudio);
+  void reloadPendingRomExtras();
+  // frameCounter's value for the frame being run (re-run frames included),
+  // given the session frame being run (-1 without a session).
+  int scheduleBaseFrame(int sessionFrame);
 
   std::thread thread_;
   std::atomic<std::thread::id> threadId_{};
@@ -225,6 +236,12 @@ class GameManager {
   // ROM extras are re-read between frames only (emulator thread state).
   bool inFrame_ = false;
   bool romExtrasPending_ = false;
+  // The newest online frame run: its frameCounter and its session frame.
+  struct FrameAnchor {
+    int frameCounter = 0;
+    int sessionFrame = -1;
+  };
+  FrameAnchor frameAnchor_;
   double romExtrasT0_ = -1.0;
   std::string setNameStorage_;
 };

@@ -113,10 +113,12 @@ void GameManager::touchesCancelled() {
 }
 
 void GameManager::scheduleGameOver(int frames) {
+  // The session is asked before callbacksLock is taken: a rollback holds the
+  // session lock while it drops callbacks.
+  const int sessionFrame = netSession->effectFrame();
+  const int from = scheduleBaseFrame(sessionFrame);
   KS__ScopedLock lock(&callbacksLock);
-  const int at = frameCounter + frames;
-  scheduledCallbacks[at] =
-      ScheduledCallback{&GameManager::gameOverCallback, frameCounter.load(), netSession->effectFrame()};
+  scheduledCallbacks[from + frames] = ScheduledCallback{&GameManager::gameOverCallback, from, sessionFrame};
 }
 
 void GameManager::dropCallbacksScheduledFrom(int sessionFrame) {
@@ -139,6 +141,6 @@ void GameManager::advanceFrame() {
   netSession->synchronizeInput(outputs);
   applyInputs(1, outputs);
   applyInputs(2, outputs + size);
-  emulator->runFrame(false, true, false);
+  runBoardFrame(false, false);
   netSession->frameAdvanced();
 }

@@ -52,6 +52,12 @@ PeerTransport &peerTransport() {
   return transport;
 }
 
+GGPOSession *createPeerToPeer(const GGPOSessionCallbacks &callbacks, int inputSize, Udp *transport) {
+  return ggpoCreatePeerToPeer(callbacks, "brkvey", 2, inputSize, transport);
+}
+
+std::atomic<NetSession::SessionFactory> sessionFactory{createPeerToPeer};
+
 }  // namespace
 
 NetSession &NetSession::getInstance() {
@@ -67,6 +73,10 @@ NetSession::~NetSession() {
 int NetSession::recordSize() {
   // The offline records are 16 bytes each; a larger record size would not fit.
   return std::clamp(GameManager::getInstance().inputRecordSize.load(), 0, kMaxInputSize);
+}
+
+void NetSession::setSessionFactoryForTesting(SessionFactory factory) {
+  sessionFactory = factory ? factory : createPeerToPeer;
 }
 
 bool NetSession::hasSession() {
@@ -135,7 +145,7 @@ void NetSession::createSession() {
   callbacks.freeBuffer = &NetSession::onFreeBuffer;
   callbacks.advanceFrame = &NetSession::onAdvanceFrame;
   callbacks.onEvent = &NetSession::onSessionEvent;
-  GGPOSession *created = ggpoCreatePeerToPeer(callbacks, "brkvey", 2, inputSize, &peerTransport());
+  GGPOSession *created = sessionFactory.load()(callbacks, inputSize, &peerTransport());
   if (!created) return;
 
   localPlayer = requestedPlayer.load() >= 2 ? 2 : 1;
@@ -147,6 +157,9 @@ void NetSession::createSession() {
   created->setDisconnectTimeout(300000);
   created->setDisconnectNotifyStart(5000);
   session = created;
+  // The rollback layer's own time-outs start only once it is connected: a
+  // peer that never answers is caught by the connection's time limit.
+  connectStartedAt_ = GameManager::getInstance().clock().now();
   EmulatorConnectEvent::post(localPlayer);
 }
 
@@ -188,8 +201,21 @@ void NetSession::idle() {
   std::lock_guard<std::recursive_mutex> lock(sessionLock);
   if (!session) return;
   session->idle(0);
+  checkConnectTimeLimit();
   if (deleteDeferred) deleteSession();
   else releaseConfirmedEffects(false);
+}
+
+void NetSession::checkConnectTimeLimit() {
+  if (!session || deleteDeferred || sessionRunning) return;
+  if (GameManager::getInstance().clock().now() - connectStartedAt_ < kConnectTimeLimitSeconds) return;
+  std::fputs("no peer reached: the connection timed out\n", stdout);
+  std::fflush(stdout);
+  // The same way out as a peer that went silent: the host goes on alone with
+  // the peer-lost notice, the guest gets the lobby error.
+  GGPOEvent disconnected{};
+  disconnected.code = GGPO_EVENTCODE_DISCONNECTED_FROM_PEER;
+  onSessionEvent(&disconnected);
 }
 
 bool NetSession::addLocalInput(const uint8_t *record, int playerIndex) {
@@ -384,24 +410,32 @@ size_t stateCapacity[kPoolSize] = {};  // bytes allocated for each buffer
 
 }  // namespace
 
+// A saved state is the board's snapshot followed by the title's rollback
+// state (EmulatorBase::rollbackStateSize bytes), so both go back together.
 bool NetSession::onSaveGameState(unsigned char **buffer, int *length, int *, int frame) {
   EmulatorBase *emulator = GameManager::getInstance().emulator;
   if (!emulator || !buffer || !length) return false;
-  const int size = emulator->stateSize();
+  const int extra = std::max(emulator->rollbackStateSize(), 0);
+  const size_t size = static_cast<size_t>(std::max(emulator->stateSize(), 0)) + static_cast<size_t>(extra);
   for (int i = 0; i < kPoolSize; ++i) {
+    if (stateBuffers[i] && !stateBufferUsed[i] && stateCapacity[i] < size) {  // another board: a larger state
+      std::free(stateBuffers[i]);
+      stateBuffers[i] = nullptr;
+    }
     if (!stateBuffers[i]) {
-      stateBuffers[i] = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(size)));
+      stateBuffers[i] = static_cast<uint8_t *>(std::malloc(size));
       if (!stateBuffers[i]) return false;
-      stateCapacity[i] = static_cast<size_t>(size);
+      stateCapacity[i] = size;
     }
     if (stateBufferUsed[i]) continue;
     if (reinterpret_cast<uintptr_t>(stateBuffers[i]) % 8 != 0) std::exit(-1);
     stateBufferUsed[i] = true;
     stateFrames[i] = frame;
-    size_t written = stateCapacity[i];  // never more than the buffer holds
+    size_t written = stateCapacity[i] - static_cast<size_t>(extra);  // never more than the buffer holds
     const bool ok = emulator->saveState(stateBuffers[i], &written, false);
+    if (ok && extra > 0) emulator->saveRollbackState(stateBuffers[i] + written);
     *buffer = stateBuffers[i];
-    *length = static_cast<int>(written);
+    *length = static_cast<int>(written) + extra;
     return ok;
   }
   return false;
@@ -409,8 +443,10 @@ bool NetSession::onSaveGameState(unsigned char **buffer, int *length, int *, int
 
 bool NetSession::onLoadGameState(unsigned char *buffer, int length) {
   EmulatorBase *emulator = GameManager::getInstance().emulator;
-  if (!emulator || !buffer || length <= 0 || !emulator->loadState(buffer, static_cast<size_t>(length), false))
-    return false;
+  if (!emulator || !buffer) return false;
+  const int extra = std::max(emulator->rollbackStateSize(), 0);
+  if (length - extra <= 0 || !emulator->loadState(buffer, static_cast<size_t>(length - extra), false)) return false;
+  if (extra > 0) emulator->loadRollbackState(buffer + (length - extra));
   // A rollback: what the undone frames raised goes with them.
   for (int i = 0; i < kPoolSize; ++i)
     if (stateBuffers[i] == buffer) getInstance().dropEffectsFrom(stateFrames[i]);

@@ -10,6 +10,7 @@
 
 class EmuEvent;
 class GGPOSession;
+struct GGPOSessionCallbacks;
 
 // Types of the control messages the two machines of an online match exchange.
 enum class ControlMessageType : int32_t {
@@ -76,8 +77,17 @@ class NetSession {
   // Whether a rollback session exists (tested and used under the lock).
   bool hasSession();
 
+  // What the two-player starts create their rollback session with; tests
+  // replace it (null restores the peer-to-peer session over the peer channel).
+  using SessionFactory = GGPOSession *(*)(const GGPOSessionCallbacks &callbacks, int inputSize, Udp *transport);
+  static void setSessionFactoryForTesting(SessionFactory factory);
+
   // One player's input record, at most this many bytes.
   static constexpr int kMaxInputSize = 16;
+
+  // Seconds a new session may take to connect to its peer (until the rollback
+  // layer reports it running); then it ends as if the peer had disconnected.
+  static constexpr double kConnectTimeLimitSeconds = 30.0;
 
   GGPOSession *session = nullptr;
   int localHandle = 0;
@@ -103,6 +113,9 @@ class NetSession {
   NetSession &operator=(const NetSession &) = delete;
 
   void deleteSession();
+  // Ends a session that has not connected within its time limit (under the lock).
+  void checkConnectTimeLimit();
+  double connectStartedAt_ = 0.0;
   void releaseConfirmedEffects(bool all);
   static int recordSize();  // GameManager's input record size, bounded
 

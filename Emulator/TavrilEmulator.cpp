@@ -56,6 +56,8 @@ bool TavrilEmulator::hasAudioReserve() { return audioSystem().hasMinimumBuffered
 
 bool TavrilEmulator::isAudioBufferFull() { return audioSystem().isBufferFull(); }
 
+bool TavrilEmulator::audioDeviceOpen() { return audioSystem().isDeviceOpen(); }
+
 void TavrilEmulator::clearInput() { std::memset(&tavril_player_inputs, 0, sizeof tavril_player_inputs); }
 
 void TavrilEmulator::loadGame(const char *setName, int sampleRate) {
@@ -93,7 +95,12 @@ void TavrilEmulator::touchHook(int player, int16_t x, int16_t y) {
   if (knownPlayer(player) && hooks() && hooks()->touchPosition) hooks()->touchPosition(player, x, y);
 }
 
-void TavrilEmulator::runFrame(bool, bool produceAudio, bool giveAudio) { tavril_run_frame(produceAudio, giveAudio); }
+void TavrilEmulator::runFrame(bool, bool produceAudio, bool giveAudio) {
+  // With no device the ring is never drained: a frame's sound would only wait
+  // for room and be dropped. The sound chip still runs, so the machine's state
+  // does not depend on the device.
+  tavril_run_frame(produceAudio, giveAudio && audioDeviceOpen());
+}
 
 void TavrilEmulator::copyPicture(uint16_t *destination, int pitch) {
   if (destination && pitch >= kWidth) tavril_copy_frame(destination, pitch);
@@ -105,9 +112,10 @@ bool TavrilEmulator::startHowToPlay() {
   return true;
 }
 
-void TavrilEmulator::startStage(int stage, int character1, int character2, int difficulty, int option,
+bool TavrilEmulator::startStage(int stage, int character1, int character2, int difficulty, int option,
                                 int frameDelay) {
-  if (hooks() && hooks()->startStage) hooks()->startStage(stage, character1, character2, difficulty, option, frameDelay);
+  if (!hooks() || !hooks()->startStage) return true;  // a machine without the title's hooks runs as it stands
+  return hooks()->startStage(stage, character1, character2, difficulty, option, frameDelay);
 }
 
 void TavrilEmulator::playerLeft(int player) {
@@ -133,6 +141,17 @@ void TavrilEmulator::loadMatchState(uint8_t **cursor) {
 
 void TavrilEmulator::saveMatchState(uint8_t **cursor) {
   if (cursor && *cursor) rtc_save_state(*cursor);
+}
+
+// Only this title's table has such state.
+int TavrilEmulator::rollbackStateSize() const { return hooks_ == &brkvey_title_hooks ? kBrkveyRollbackStateBytes : 0; }
+
+void TavrilEmulator::saveRollbackState(uint8_t *out) {
+  if (out && hooks_ == &brkvey_title_hooks) brkvey_rollback_state_save(out);
+}
+
+void TavrilEmulator::loadRollbackState(const uint8_t *in) {
+  if (in && hooks_ == &brkvey_title_hooks) brkvey_rollback_state_load(in);
 }
 
 void TavrilEmulator::resumeFromSuspend() { tavril_resume(); }

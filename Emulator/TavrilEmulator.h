@@ -30,6 +30,7 @@ class TavrilEmulator : public EmulatorBase {
   void resetAudio() override;
   bool hasAudioReserve() override;
   bool isAudioBufferFull() override;
+  bool audioDeviceOpen() override;
 
   void clearInput() override;
   void loadGame(const char *setName, int sampleRate) override;
@@ -45,7 +46,7 @@ class TavrilEmulator : public EmulatorBase {
   void copyPicture(uint16_t *destination, int pitch) override;
 
   bool startHowToPlay() override;
-  void startStage(int stage, int character1, int character2, int difficulty, int option,
+  bool startStage(int stage, int character1, int character2, int difficulty, int option,
                   int frameDelay) override;
   void playerLeft(int player) override;
 
@@ -54,6 +55,9 @@ class TavrilEmulator : public EmulatorBase {
   bool saveState(uint8_t *buffer, size_t *length, bool compressed, int unused = 0) override;
   void loadMatchState(uint8_t **cursor) override;
   void saveMatchState(uint8_t **cursor) override;
+  int rollbackStateSize() const override;
+  void saveRollbackState(uint8_t *out) override;
+  void loadRollbackState(const uint8_t *in) override;
   void resumeFromSuspend() override;
   void suspend() override;
 

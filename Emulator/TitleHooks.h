@@ -13,8 +13,8 @@ struct TitleHooks {
   void (*touchPosition)(int player, int x, int y);                       // 2
   void (*touchPosition2)(int player, int x, int y);                      // 3: unused by this title
   uint8_t (*soundCommand)(int32_t command);                              // 4: nonzero delivers it to the Z80
-  void (*startStage)(int stage, int character1, int character2, int difficulty, int option,
-                     int frameDelay);                                    // 5
+  bool (*startStage)(int stage, int character1, int character2, int difficulty, int option,
+                     int frameDelay);                                    // 5: false when refused
   void (*startIntro)();                                                  // 6: unused by this title
   void (*startHowToPlay)();                                              // 7
   void (*unusedSlot8)();                                                 // 8: no role in this title

@@ -20,7 +20,9 @@ struct Row {
   SceneFactory::SceneMaker override;
 };
 
-// Listed ids and the screens they give, in id order.
+// Listed ids and the screens they give, in id order. A screen that exists
+// takes its row with its own maker, e.g. {kSceneMainMenu, "BKVMainMenu", true,
+// &sceneOf<BKVMainMenu>, nullptr}.
 Row gTable[] = {
     {kSceneTapToStart, "TapToStart", false, [] { return standIn("TapToStart"); }, nullptr},
     {kSceneMainMenu, "BKVMainMenu", false, [] { return standIn("BKVMainMenu"); }, nullptr},

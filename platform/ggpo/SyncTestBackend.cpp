@@ -95,7 +95,8 @@ class SyncTestBackend final : public GGPOSession {
   }
 
   int currentFrame() const override { return frame_; }
-  int confirmedFrame() const override { return frame_ - 1; }
+  // A frame is final once no later check can run it again.
+  int confirmedFrame() const override { return frame_ - checkDistance_ > -1 ? frame_ - checkDistance_ : -1; }
   bool inRollback() const override { return rollingBack_; }
 
  private:

@@ -27,9 +27,10 @@ class GameOverHandler : public EmulatorHandler {
  public:
   const char *name() const override { return "GameOverHandler"; }
   void emuStart() override { ++starts; }
+  void emuExit() override { ++exits; }
   void emuGameOver() override { ++gameOvers; }
   void emuPause() override { ++pauses; }
-  int starts = 0, gameOvers = 0, pauses = 0;
+  int starts = 0, exits = 0, gameOvers = 0, pauses = 0;
 };
 
 // Waits (real time) until cond holds; false after 20 s.
@@ -284,6 +285,84 @@ TEST_F(GameManagerTest, StageStartPassesItsArgumentsAndFrameDelayAndStartsARecor
   EXPECT_EQ(gm.inputRecorder->framesRecorded(), 1);
 }
 
+// A start the title refuses (values out of range) leaves the game stopped and
+// tells the in-game scene to leave, instead of running the board as it stands.
+TEST_F(GameManagerTest, ARefusedStageStartStaysStoppedAndPostsTheExitEvent) {
+  GameOverHandler handler;
+  currentEventHandler = &handler;
+  EmulatorStartSinglePlayerCmd::post();
+  runOnEmulatorThread([] {});
+  ASSERT_TRUE(gm.startGame());
+  fake->refuseStageStart = true;
+  gm.startStage(7, 1, -1, 2, -1);
+  EXPECT_EQ(fake->stageStarts.load(), 1);
+  EXPECT_TRUE(gm.stopped.load());
+  EXPECT_TRUE(gm.paused.load());
+  EXPECT_EQ(gm.runMode.load(), 0);
+  EXPECT_EQ(gm.playState.load(), 1);
+  gm.resume();  // the game layer's draw resumes after a start: nothing to resume
+  runOnEmulatorThread([] {});
+  EXPECT_EQ(fake->framesRun.load(), 0);
+  EventQueue::dispatchAll();
+  EXPECT_EQ(handler.starts, 1);
+  EXPECT_EQ(handler.exits, 1);
+
+  // The next start the title accepts runs as usual.
+  fake->refuseStageStart = false;
+  fake->onFrame = [this](int frame) {
+    if (frame == 3) gm.pause();
+  };
+  ASSERT_TRUE(gm.startGame());
+  gm.startStage(0, 1, -1, 2, -1);
+  EXPECT_FALSE(gm.stopped.load());
+  ASSERT_TRUE(eventually([this] { return gm.paused.load(); }));
+  settle();
+  EXPECT_EQ(fake->framesRun.load(), 3);
+}
+
+// With no sound device nothing drains the audio ring, so its level cannot pace
+// the frames: each frame ends at its deadline on the clock, one period after
+// the previous one, however long the frame took.
+TEST_F(GameManagerTest, WithoutASoundDeviceFramesFollowTheirDeadlinesOnTheClock) {
+  fake->deviceOpen = false;
+  fake->audioReserve = true;  // what the ring of a device that never drains reports
+  std::vector<double> ends;
+  fake->onFrame = [this, &ends](int frame) {
+    ends.push_back(clock.now());
+    if (frame % 7 == 0) clock.advance(0.005);  // a slow frame: its sleep is shorter
+    if (frame == 601) gm.pause();
+  };
+  startOfflineGame();
+  ASSERT_TRUE(eventually([this] { return gm.paused.load(); }));
+  settle();
+  ASSERT_EQ(ends.size(), 601u);
+  const double period = 1.0 / kFps;
+  // Frame n starts within a millisecond of the first frame's start + n periods
+  // (sleeps are whole milliseconds), so 600 periods take 600 periods.
+  for (size_t n = 1; n < ends.size(); ++n)
+    ASSERT_NEAR(ends[n] - ends[0], n * period, 0.0011) << "frame " << n;
+  for (int ms : clock.sleeps()) {
+    EXPECT_GE(ms, 10);
+    EXPECT_LE(ms, 17);
+  }
+  EXPECT_EQ(fake->framesRun.load(), 601);
+}
+
+// A frame that a rollback runs again is a frame too: a reload it asks for
+// waits until it is over.
+TEST_F(GameManagerTest, AReRunFrameDefersTheRomExtrasReloadToAfterIt) {
+  runOnEmulatorThread([this] {
+    clock.advance(10.0);  // long after the first boot of the process
+    fake->onFrame = [this](int) { gm.reloadRomExtrasLater(); };
+    gm.advanceFrame();
+    fake->onFrame = nullptr;
+  });
+  runOnEmulatorThread([] {});  // the idle loop reloads between commands
+  EXPECT_EQ(fake->framesRun.load(), 1);
+  EXPECT_EQ(fake->romReloads.load(), 1);
+  EXPECT_FALSE(fake->romReloadInsideFrame.load());
+}
+
 TEST_F(GameManagerTest, RomExtrasReloadOnlyFiveSecondsAfterTheFirstBootAndBetweenFrames) {
   // Every fixture clock starts at the same reading, and the first boot of the
   // process was made at it.
@@ -465,6 +544,14 @@ TEST(FramePacing, SleepDecisionTable) {
     FramePacing p{period, r.remaining, r.reserve, r.full, r.draw, r.previousDraw};
     EXPECT_EQ(frameSleepMilliseconds(p), r.expectedMs) << r.what;
   }
+}
+
+TEST(FramePacing, DeadlineSleepIsTheWholeMillisecondsLeft) {
+  const struct {
+    double deadline, now;
+    int ms;
+  } rows[] = {{1.0169, 1.0, 16}, {1.0169, 1.016, 0}, {1.0, 1.2, 0}, {5.0, 1.0, 1000}, {1.0015, 1.0, 1}};
+  for (const auto &r : rows) EXPECT_EQ(deadlineSleepMilliseconds(r.deadline, r.now), r.ms) << r.deadline << " " << r.now;
 }
 
 TEST(FramePacing, SkippedFrameSleepsTheRestOfItsPeriodAndAtLeastOneMillisecond) {

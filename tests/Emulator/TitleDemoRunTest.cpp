@@ -3,74 +3,14 @@
 // achievements, the score rises and the game over come back as events.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <string>
-#include <thread>
 #include <vector>
 
-#include "Emulator/AudioSystem.h"
-#include "Emulator/BrakkaVeyHooks.h"
-#include "Emulator/EmuEvent.h"
-#include "Emulator/EmulatorCommands.h"
-#include "Emulator/FrameBuffer.h"
-#include "Emulator/GameManager.h"
-#include "Emulator/NetSession.h"
-#include "Emulator/TavrilEmulator.h"
-#include "Emulator/tavril/board/Machine.h"
-#include "Emulator/tavril/board/Snapshot.h"
-#include "Emulator/tavril/board/tavril_machine.h"
-#include "Emulator/tavril/video/VideoController.h"
-#include "support/TestCommands.h"
+#include "support/TitleDemo.h"
 
 namespace {
 
-const std::string kFolder = std::string(TAVRIL_BINARY_DIR) + "/title_demo";
-
-// The device: keeps the ring drained, so frames run back to back.
-class FastDevice {
- public:
-  FastDevice() {
-    thread_ = std::thread([this] {
-      std::vector<short> buffer(16384);
-      while (!stop_) {
-        const int n = audioSystem().streamOpen ? (audioSystem().bufferedSamples() & ~1) : 0;
-        if (n > 0)
-          audioSystem().pullSamples(buffer.data(), n < 16384 ? n : 16384);
-        else
-          std::this_thread::yield();
-      }
-    });
-  }
-  ~FastDevice() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-class Scene : public EmulatorHandler {
- public:
-  const char *name() const override { return "Scene"; }
-  void emuStart() override { ++starts; }
-  void emuAchievement(int id) override { achievements.push_back(id); }
-  void emuHighScore(int score, int player) override { scores.push_back(score * 10 + player); }
-  void emuGameOver() override { ++gameOvers; }
-  int starts = 0, gameOvers = 0;
-  std::vector<int> achievements, scores;
-};
-
-struct RunResult {
-  Scene scene;
-  int cartridgeFrames = 0;
-  uint16_t background = 0;
-  int backgroundPixels = 0;
-  std::vector<uint8_t> finalState;
-};
+using namespace title_demo;
 
 // Boots the set, starts stage 1 from its prepared snapshot with character 2,
 // difficulty 3 and 20 credits, and runs until the game over stops the game.
@@ -80,7 +20,7 @@ void runStageOne(RunResult &r) {
   EmulatorBootCmd::post(new TavrilEmulator());
   ASSERT_EQ(tavril_title_hooks, &brkvey_title_hooks);
   {
-    FastDevice device;
+    DrainingDevice device;
     EmulatorStartSinglePlayerCmd::post();
     EmulatorSetNbCreditsCmd::post(20);
     runOnEmulatorThread([] {});
@@ -90,33 +30,18 @@ void runStageOne(RunResult &r) {
     EXPECT_EQ(brkvey_ram_byte(0x1002BA), 1);     // character 2's code
     EXPECT_EQ(brkvey_ram_byte(0x10FD8B), 7);     // difficulty 3's code
     EXPECT_EQ(brkvey_ram_byte(0xD00035), 0x20);  // 20 credits in BCD
-    for (int i = 0; i < 60000 && !gm.stopped.load(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      EventQueue::dispatchAll();
-    }
-    ASSERT_TRUE(gm.stopped.load()) << "no game over after " << gm.frameCounter.load() << " frames";
-    runOnEmulatorThread([] {});
+    ASSERT_TRUE(runUntilStopped(r)) << "no game over after " << gm.frameCounter.load() << " frames";
   }
-  EventQueue::dispatchAll();
   currentEventHandler = nullptr;
-  r.cartridgeFrames = tavril_work_ram[(0x100002 & 0xFFFF) >> 1];
-  r.background = tavril_current_palette_raw[4095];
-  const unsigned short rgb = tavril_current_palette_rgb[4095];
-  if (const unsigned short *picture = gm.frameBuffer->beginRead()) {
-    for (int i = 0; i < 304 * 224; ++i) r.backgroundPixels += picture[i] == rgb;
-    gm.frameBuffer->endRead();
-  }
-  r.finalState.resize(TAVRIL_STATE_BUFFER_BYTES);
-  size_t length = r.finalState.size();
-  runOnEmulatorThread([&] { ASSERT_TRUE(gm.emulator->saveState(r.finalState.data(), &length, false)); });
-  r.finalState.resize(length);
+  collect(r);
 }
 
 TEST(TitleDemoRun, AStageStartedThroughTheHooksReportsItsEventsAndRunsTheSameTwice) {
-  if (!std::filesystem::exists(kFolder + "/resources/game/brkvey_stage_1"))
+  if (!built())
     GTEST_SKIP() << "the title demo set and its stages are built with the target title_demo_romset";
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(kFolder);
+  installAudioSystem(&headlessDevice());  // before the first boot, which starts the stream
 
   RunResult first;
   runStageOne(first);

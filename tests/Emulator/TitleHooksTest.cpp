@@ -137,6 +137,33 @@ TEST_F(TitleHooksTest, StageStartOutsideTheRangesIsRefusedWithoutEndingTheProces
   EXPECT_EQ(workByte(0x1002BA), 0x5A);  // nothing written
 }
 
+// The adapter hands the hook's verdict to GameManager, which leaves a refused
+// start stopped; a machine without the title's hooks starts as it stands.
+TEST_F(TitleHooksTest, TheAdapterReportsWhetherTheTitleAcceptedTheStart) {
+  const TitleHooks *installed = tavril_title_hooks;
+  TavrilEmulator adapter;
+  struct Case {
+    const TitleHooks *hooks;
+    int stage, character1, difficulty;
+    bool started;
+    size_t filesLoaded;
+  };
+  const Case cases[] = {
+      {&brkvey_title_hooks, 0, 1, 2, true, 1},
+      {&brkvey_title_hooks, 9, 1, 2, false, 0},
+      {&brkvey_title_hooks, 0, 6, 2, false, 0},
+      {&brkvey_title_hooks, 0, 1, -7, false, 0},
+      {nullptr, 9, 1, 2, true, 0},
+  };
+  for (const Case &c : cases) {
+    loadedFiles.clear();
+    tavril_title_hooks = c.hooks;
+    EXPECT_EQ(adapter.startStage(c.stage, c.character1, -1, c.difficulty, -1, 1), c.started) << "stage " << c.stage;
+    EXPECT_EQ(loadedFiles.size(), c.filesLoaded) << "stage " << c.stage;
+  }
+  tavril_title_hooks = installed;
+}
+
 TEST_F(TitleHooksTest, AStageFileThatCannotBeLoadedEndsTheProcess) {
   loadSucceeds = false;
   EXPECT_FALSE(brkvey_start_stage(0, 0, -1, 0, -1, 1));
@@ -319,6 +346,41 @@ TEST_F(TitleHooksTest, TitleSectionRoundTripsTenBytes) {
   EXPECT_EQ(brkvey_hook_state.soundPhase, 0x10);
   EXPECT_EQ(brkvey_hook_state.stagesCleared, 4);
   EXPECT_TRUE(brkvey_hook_state.allStagesCleared);
+}
+
+// The state a rollback keeps beside each snapshot: what decides the events,
+// outside the ten-byte section, in its fixed layout and back.
+TEST_F(TitleHooksTest, RollbackStateRoundTripsBesideTheSection) {
+  TavrilEmulator adapter;
+  ASSERT_EQ(adapter.rollbackStateSize(), kBrkveyRollbackStateBytes);
+  EXPECT_EQ(TavrilEmulator(nullptr).rollbackStateSize(), 0) << "only this title's table has such state";
+  BrkveyHookState &s = brkvey_hook_state;
+  s.stageClearSeen = true;
+  s.markerSeen[0] = false;
+  s.markerSeen[1] = true;
+  s.savedCounter[0] = 2;
+  s.savedCounter[1] = 0xFF;
+  s.lastReportedScore = 12340;
+  s.twoPlayerStart = true;
+  s.howToPlay = false;
+  s.stagesCleared = 3;  // in the section, not here
+  uint8_t saved[kBrkveyRollbackStateBytes + 1];
+  std::memset(saved, 0xEE, sizeof saved);
+  adapter.saveRollbackState(saved);
+  const uint8_t expected[kBrkveyRollbackStateBytes + 1] = {1, 0, 1, 2, 0xFF, 0x34, 0x30, 0, 0, 1, 0, 0xEE};
+  EXPECT_EQ(0, std::memcmp(saved, expected, sizeof expected));
+
+  brkvey_hook_state = {};
+  adapter.loadRollbackState(saved);
+  EXPECT_TRUE(s.stageClearSeen);
+  EXPECT_FALSE(s.markerSeen[0]);
+  EXPECT_TRUE(s.markerSeen[1]);
+  EXPECT_EQ(s.savedCounter[0], 2);
+  EXPECT_EQ(s.savedCounter[1], 0xFF);
+  EXPECT_EQ(s.lastReportedScore, 12340);
+  EXPECT_TRUE(s.twoPlayerStart);
+  EXPECT_FALSE(s.howToPlay);
+  EXPECT_EQ(s.stagesCleared, 0);
 }
 
 TEST_F(TitleHooksTest, TouchSelectionClampsItsColumnAndConfirmsOnRelease) {

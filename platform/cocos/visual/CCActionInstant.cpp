@@ -68,7 +68,9 @@ void CCCallFunc::update(float time) {
 }
 
 void CCCallFunc::execute() {
-  if (m_pSelectorTarget && m_pCallFunc) (m_pSelectorTarget->*m_pCallFunc)();
+  CCObject *target = m_pSelectorTarget;
+  const SEL_CallFunc call = m_pCallFunc;
+  if (target && call) (target->*call)();
 }
 
 CCCallFuncN *CCCallFuncN::create(CCObject *selectorTarget, SEL_CallFuncN selector) {
@@ -79,11 +81,10 @@ CCCallFuncN *CCCallFuncN::create(CCObject *selectorTarget, SEL_CallFuncN selecto
 }
 
 void CCCallFuncN::execute() {
-  // Through locals: GCC's maybe-uninitialized check misreads the member
-  // operands of a pointer-to-member call in the sanitizer builds.
-  CCObject *const target = m_pSelectorTarget;
-  const SEL_CallFuncN selector = m_pCallFuncN;
-  if (target && selector) (target->*selector)(m_pTarget);
+  CCObject *target = m_pSelectorTarget;
+  const SEL_CallFuncN call = m_pCallFuncN;
+  CCNode *node = m_pTarget;
+  if (target && call) (target->*call)(node);
 }
 
 NS_CC_END

@@ -12,6 +12,7 @@
 #include "platform/galaxy/GalaxyApi.h"
 #include "platform/ggpo/Udp.h"
 #include "tests/Emulator/online/FakeNetworking.h"
+#include "tests/Emulator/support/FakeClock.h"
 
 namespace {
 
@@ -362,6 +363,83 @@ TEST_F(PeerChannel, StartHandshakeSetsTheThreeReadyFlags) {
   pump();
   EXPECT_TRUE(s.matchReady);
   s.endSession(false, false);
+  requestedPlayer = 0;
+  s.startSinglePlayer();
+}
+
+}  // namespace
+
+namespace {
+
+// The events of a drain, by kind: "lobby error", "wait" / "hide" with the
+// reason, anything else as "other".
+std::vector<std::string> eventNames() {
+  std::vector<std::string> names;
+  while (EmuEvent *e = EventQueue::pop()) {
+    if (dynamic_cast<EmulatorLobbyErrorEvent *>(e))
+      names.push_back("lobby error");
+    else if (auto *w = dynamic_cast<EmulatorShowWaitEvent *>(e))
+      names.push_back(std::string(w->show ? "wait " : "hide ") + std::to_string(w->reason));
+    else
+      names.push_back("other");
+    delete e;
+  }
+  return names;
+}
+
+// The rollback layer's own time-outs start once it is connected; a peer that
+// never answers ends the start after the connection's time limit, as a
+// disconnect would: the host goes on alone with the peer-lost notice, the
+// guest is sent back with the lobby error.
+TEST_F(PeerChannel, ASessionThatNeverConnectsEndsAfterItsTimeLimit) {
+  NetSession &s = NetSession::getInstance();
+  GameManager &gm = GameManager::getInstance();
+  struct Case {
+    int requestedPlayer;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {1, {"hide 0", "wait 1"}},
+      {2, {"lobby error", "hide 0", "hide 0", "wait 1"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("player " + std::to_string(c.requestedPlayer));
+    FakeClock clock;
+    gm.setClock(&clock);
+    requestedPlayer = c.requestedPlayer;
+    if (c.requestedPlayer == 2)
+      s.startGuest();
+    else
+      s.startHost();
+    ASSERT_TRUE(s.hasSession());
+    eventNames();  // the connect event
+
+    clock.advance(NetSession::kConnectTimeLimitSeconds - 0.5);
+    s.idle();
+    EXPECT_TRUE(s.hasSession()) << "still within the time limit";
+    EXPECT_TRUE(eventNames().empty());
+    clock.advance(1.0);
+    s.idle();
+    EXPECT_FALSE(s.hasSession());
+    EXPECT_EQ(eventNames(), c.events);
+    if (c.requestedPlayer == 1) {
+      EXPECT_TRUE(peerStarted && sessionRunning && s.matchReady) << "the host goes on alone";
+    }
+    gm.setClock(nullptr);
+  }
+
+  // A session that is running is left to the rollback layer's own time-outs.
+  FakeClock clock;
+  gm.setClock(&clock);
+  requestedPlayer = 1;
+  s.startHost();
+  sessionRunning = true;
+  clock.advance(10 * NetSession::kConnectTimeLimitSeconds);
+  s.idle();
+  EXPECT_TRUE(s.hasSession());
+  s.endSession(false, false);
+  eventNames();
+  gm.setClock(nullptr);
   requestedPlayer = 0;
   s.startSinglePlayer();
 }

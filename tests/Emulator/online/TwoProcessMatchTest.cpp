@@ -3,15 +3,12 @@
 // packets. With scripted inputs they must end on equal snapshots.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "platform/ggpo/Peer2PeerBackend.h"
 #include "platform/ggpo/Udp.h"
 #include "tests/Emulator/online/BoardRollbackSupport.h"
+#include "tests/Emulator/online/TwoProcesses.h"
 
 namespace {
 
@@ -27,24 +25,17 @@ using namespace board_rollback;
 constexpr int kFrames = 3000;
 constexpr int kRemoteKey = 2;
 
-uint64_t nowMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+uint64_t nowMs() { return monotonicMs(); }
 
-// Datagrams over one end of a socket pair; outgoing ones are dropped (15%) or
-// held back for up to 40 ms, which also reorders them.
+// Datagrams over one end of a socket pair; outgoing ones go through a lossy sender.
 class LossySocket final : public Udp {
  public:
-  LossySocket(int fd, unsigned seed) : fd_(fd), rng_(seed) {}
+  LossySocket(int fd, unsigned seed) : fd_(fd), sender_(fd, seed) {}
   void sendPacket(const uint8_t *message, int length, int) override {
-    std::uniform_int_distribution<int> percent(0, 99), delay(0, 40);
-    if (percent(rng_) < 15) return;
-    held_.push_back({nowMs() + static_cast<uint64_t>(delay(rng_)), std::vector<uint8_t>(message, message + length)});
-    flush();
+    sender_.send(message, static_cast<size_t>(length));
   }
   bool pollPackets(Callbacks &sink) override {
-    flush();
+    sender_.flush();
     uint8_t buffer[GGPO_MAX_MESSAGE_BYTES];
     for (;;) {
       const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -53,26 +44,10 @@ class LossySocket final : public Udp {
     }
     return true;
   }
-  void flush() {
-    const uint64_t t = nowMs();
-    for (auto it = held_.begin(); it != held_.end();) {
-      if (it->at <= t) {
-        send(fd_, it->bytes.data(), it->bytes.size(), MSG_DONTWAIT);
-        it = held_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
 
  private:
-  struct Held {
-    uint64_t at;
-    std::vector<uint8_t> bytes;
-  };
   int fd_;
-  std::mt19937 rng_;
-  std::deque<Held> held_;
+  LossySender sender_;
 };
 
 GGPOSession *g_session = nullptr;
@@ -146,26 +121,8 @@ TEST(TwoProcessMatch, LossyLinkEndsOnEqualSnapshots) {
   ASSERT_TRUE(demoSetBuilt()) << "the demo ROM set is built with the target demo_romset";
   int link[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, link), 0);
-  int results[2][2];
-  pid_t children[2];
-  for (int p = 0; p < 2; ++p) {
-    ASSERT_EQ(pipe(results[p]), 0);
-    children[p] = fork();
-    ASSERT_GE(children[p], 0);
-    if (children[p] == 0) {
-      const uint64_t hash = playMatch(link[p], p + 1);
-      if (write(results[p][1], &hash, sizeof hash) != sizeof hash) std::_Exit(8);
-      std::_Exit(0);
-    }
-  }
   uint64_t hashes[2] = {};
-  for (int p = 0; p < 2; ++p) {
-    int status = 0;
-    ASSERT_EQ(waitpid(children[p], &status, 0), children[p]);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "player " << p + 1;
-    ASSERT_EQ(read(results[p][0], &hashes[p], sizeof hashes[p]), static_cast<ssize_t>(sizeof hashes[p]));
-  }
+  ASSERT_NO_FATAL_FAILURE(runTwoProcesses([&](int p) { return playMatch(link[p], p + 1); }, hashes));
   EXPECT_EQ(hashes[0], hashes[1]);
 }
 

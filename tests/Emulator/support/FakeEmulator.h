@@ -32,6 +32,7 @@ class FakeEmulator : public EmulatorBase {
   void onRunStart() override { ++runStarts; }
   bool hasAudioReserve() override { return audioModel ? ringLevel() >= 2048 : audioReserve.load(); }
   bool isAudioBufferFull() override { return audioModel ? ringLevel() >= 2 * 6144 : audioFull.load(); }
+  bool audioDeviceOpen() override { return deviceOpen.load(); }
 
   void clearInput() override {
     ++inputClears;
@@ -73,9 +74,10 @@ class FakeEmulator : public EmulatorBase {
     destination[0] = static_cast<uint16_t>(framesRun.load());
   }
 
-  void startStage(int stage, int c1, int c2, int difficulty, int option, int frameDelay) override {
+  bool startStage(int stage, int c1, int c2, int difficulty, int option, int frameDelay) override {
     ++stageStarts;
     stageArgs = {stage, c1, c2, difficulty, option, frameDelay};
+    return !refuseStageStart;
   }
   void playerLeft(int) override {}
   int stateSize() const override { return 64; }
@@ -113,7 +115,7 @@ class FakeEmulator : public EmulatorBase {
   std::atomic<int> framesRun{0}, pauses{0}, audioPauses{0}, audioResets{0}, runStarts{0}, inputClears{0},
       loadGameCalls{0}, shutdowns{0}, romReloads{0}, pictureCopies{0}, stageStarts{0};
   std::atomic<int> loadedRate{0}, lastPitch{0};
-  std::atomic<bool> audioReserve{false}, audioFull{false};
+  std::atomic<bool> audioReserve{false}, audioFull{false}, deviceOpen{true};
   std::atomic<int> framesWithoutInputs{0};
   std::atomic<bool> inputsApplied{false};
   std::atomic<bool> insideFrame{false}, romReloadInsideFrame{false};
@@ -123,6 +125,7 @@ class FakeEmulator : public EmulatorBase {
   std::vector<uint8_t> loadedState;
   bool loadedCompressed = false;
   int loadDelayMs = 0;
+  bool refuseStageStart = false;  // startStage reports the values refused
   std::function<void(int frame)> onFrame;  // runs on the emulator thread inside each frame
 
  private:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -179,9 +180,7 @@ struct Expected {
     uint32_t pc;  // the address of the next instruction
     uint32_t sr;
     std::vector<std::pair<uint32_t, uint16_t>> ram;
-    // Status-register bits the chip leaves undefined and the core's rule
-    // fixes: they are not compared.
-    uint16_t undefined_flags = 0;
+    std::array<uint32_t, 8> d;
     bool operator==(const Expected&) const = default;
 };
 
@@ -206,7 +205,7 @@ uint32_t ea_time(uint16_t field, bool is_long) {
 }
 
 // Helpers for the rules of the arithmetic, logical, shift and bit families.
-constexpr uint16_t kFlagN = 0x08, kFlagZ = 0x04, kFlagV = 0x02;
+constexpr uint16_t kFlagX = 0x10, kFlagN = 0x08, kFlagZ = 0x04, kFlagV = 0x02, kFlagC = 0x01;
 
 unsigned line_of(const Case& c) { return c.opcode >> 12u; }
 unsigned ea_field(const Case& c) { return c.opcode & 0x3Fu; }
@@ -229,15 +228,27 @@ uint32_t initial_byte(const VTest& t, uint32_t address) {
     return (address & 1) ? (w & 0xFFu) : (w >> 8u);
 }
 
-// The byte operand of NBCD <ea>, before the instruction.
-uint32_t nbcd_operand(const Case& c) {
+// Where a BCD instruction's destination byte is: the low byte of a data
+// register, or a byte in memory.
+struct BcdPlace {
+    bool memory;
+    unsigned reg;      // the data register (memory false)
+    uint32_t address;  // the byte's address (memory true)
+};
+
+uint32_t byte_at(const VTest& t, const BcdPlace& p) {
+    return p.memory ? initial_byte(t, p.address) : t.initial.d[p.reg] & 0xFF;
+}
+
+// NBCD <ea>: its operand's place, before the instruction.
+BcdPlace nbcd_place(const Case& c) {
     const VTest& t = c.test;
     const unsigned r = c.opcode & 7u;
     const uint32_t ext = t.initial.prefetch[1];
     const auto sext16 = [](uint32_t v) { return static_cast<uint32_t>(static_cast<int16_t>(v & 0xFFFF)); };
     uint32_t address = 0;
     switch (ea_mode(c)) {
-        case 0: return t.initial.d[r] & 0xFF;
+        case 0: return {false, r, 0};
         case 2: case 3: address = initial_areg(t, r); break;
         case 4: address = initial_areg(t, r) - (r == 7 ? 2 : 1); break;
         case 5: address = initial_areg(t, r) + sext16(ext); break;
@@ -252,20 +263,88 @@ uint32_t nbcd_operand(const Case& c) {
             address = r == 0 ? sext16(ext) : (ext << 16) | initial_word(t, t.initial.pc);
             break;
     }
-    return initial_byte(t, address);
+    return {true, 0, address & 0xFFFFFF};
 }
 
-bool has_digit_above_9(uint32_t b) { return (b & 0x0F) > 9 || ((b >> 4) & 0x0F) > 9; }
-
-// ABCD and SBCD: whether the source or the destination byte holds a digit above 9.
-bool bcd_pair_has_invalid_digit(const Case& c) {
+// ABCD and SBCD: the source's and the destination's places (the memory
+// form steps Ay first, then Ax).
+std::pair<BcdPlace, BcdPlace> bcd_pair_places(const Case& c) {
     const VTest& t = c.test;
     const unsigned y = c.opcode & 7u, x = (c.opcode >> 9) & 7u;
-    if (!(c.opcode & 0x08))
-        return has_digit_above_9(t.initial.d[y] & 0xFF) || has_digit_above_9(t.initial.d[x] & 0xFF);
+    if (!(c.opcode & 0x08)) return {{false, y, 0}, {false, x, 0}};
     const uint32_t ay = initial_areg(t, y) - (y == 7 ? 2 : 1);
     const uint32_t ax = (x == y ? ay : initial_areg(t, x)) - (x == 7 ? 2 : 1);
-    return has_digit_above_9(initial_byte(t, ay)) || has_digit_above_9(initial_byte(t, ax));
+    return {{true, 0, ay & 0xFFFFFF}, {true, 0, ax & 0xFFFFFF}};
+}
+
+// The core's decimal-adjust steps (the same for every digit, valid or not):
+// the result byte, whether it is written, and the flags they give.
+struct BcdOutcome {
+    uint32_t result;
+    bool written;
+    bool n, v, c;
+};
+
+BcdOutcome abcd_steps(int d, int s, int x) {
+    const int lo = (d & 0x0F) + (s & 0x0F) + x;
+    int r = lo > 9 ? lo + 6 : lo;
+    r += (d & 0xF0) + (s & 0xF0);
+    const bool c = r > 0x99;
+    if (c) r -= 0xA0;
+    return {static_cast<uint32_t>(r) & 0xFF, true, (r & 0x80) != 0, (~lo & r & 0x80) != 0, c};
+}
+
+BcdOutcome sbcd_steps(int d, int s, int x) {
+    int lo = (d & 0x0F) - (s & 0x0F) - x;
+    if (lo < 0 || lo > 9) lo -= 6;
+    int r = lo + (d & 0xF0) - (s & 0xF0);
+    const bool borrow = r < 0 || r > 0x99;
+    if (borrow) r += 0xA0;
+    return {static_cast<uint32_t>(r) & 0xFF, true, borrow, false, borrow};
+}
+
+BcdOutcome nbcd_steps(int d, int x) {
+    const int r1 = (0x9A - x - d) & 0xFF;
+    if (r1 == 0x9A) return {0, false, true, false, false};
+    int r = (r1 & 0x0F) == 0x0A ? (r1 & 0xF0) + 0x10 : r1;
+    r &= 0xFF;
+    return {static_cast<uint32_t>(r), true, (r & 0x80) != 0, (~r1 & r & 0x80) != 0, true};
+}
+
+// Expects what the core's steps give: the result in its place, X = C, N and
+// V, and Z cleared by a non-zero result and otherwise kept.
+void expect_bcd_steps(const Case& c, Expected& e) {
+    const VTest& t = c.test;
+    const int x = (t.initial.sr & kFlagX) ? 1 : 0;
+    BcdPlace place{};
+    BcdOutcome out{};
+    if (c.file == "NBCD") {
+        place = nbcd_place(c);
+        out = nbcd_steps(static_cast<int>(byte_at(t, place)), x);
+    } else {
+        const auto [source, destination] = bcd_pair_places(c);
+        place = destination;
+        const int d = static_cast<int>(byte_at(t, destination)), s = static_cast<int>(byte_at(t, source));
+        out = c.file == "ABCD" ? abcd_steps(d, s, x) : sbcd_steps(d, s, x);
+    }
+    if (out.written) {
+        if (!place.memory) {
+            e.d[place.reg] = (t.initial.d[place.reg] & ~0xFFu) | out.result;
+        } else {
+            const uint32_t word = place.address & 0xFFFFFE;
+            auto it = std::find_if(e.ram.begin(), e.ram.end(), [&](const auto& w) { return w.first == word; });
+            if (it == e.ram.end()) it = e.ram.insert(e.ram.end(), {word, initial_word(t, word)});
+            it->second = (place.address & 1) ? static_cast<uint16_t>((it->second & 0xFF00) | out.result)
+                                             : static_cast<uint16_t>((it->second & 0x00FF) | (out.result << 8));
+        }
+    }
+    const bool z = (t.initial.sr & kFlagZ) && !(out.written && out.result != 0);
+    uint32_t flags = 0;
+    if (out.c) flags |= kFlagX | kFlagC;
+    if (out.n) flags |= kFlagN;
+    if (out.v) flags |= kFlagV;
+    if (z) flags |= kFlagZ;
+    e.sr = (e.sr & ~0x1Fu) | flags;
 }
 
 bool is_bcd(const Case& c) { return c.file == "ABCD" || c.file == "SBCD" || c.file == "NBCD"; }
@@ -284,12 +363,6 @@ const KnownDifference kKnownDifferences[] = {
      [](const Case& c) { return (c.opcode & 0xF0FF) == 0x60FF; }, nullptr},
     {"the core raises no address error: odd word and long accesses go to the bus unchanged",
      [](const Case& c) { return c.test.address_error; }, nullptr},
-    {"ABCD, SBCD and NBCD pass a digit above 9 through the core's decimal-adjust steps, not the chip's",
-     [](const Case& c) {
-         if (c.file == "NBCD") return has_digit_above_9(nbcd_operand(c));
-         return (c.file == "ABCD" || c.file == "SBCD") && bcd_pair_has_invalid_digit(c);
-     },
-     nullptr},
 
     // Adjustments: the rule fixes a value that differs from the chip.
     {"Bcc with an 8-bit displacement costs 8 cycles taken and 6 not taken",
@@ -375,9 +448,11 @@ const KnownDifference kKnownDifferences[] = {
     {"DIVU costs 140 and DIVS 158 cycles plus the operand time, for every outcome",
      is_div,
      [](const Case& c, Expected& e) { e.cycles = ((c.opcode & 0x100) ? 158 : 140) + ea_time(c.opcode & 0x3F, false); }},
-    {"a DIVU or DIVS overflow leaves N and Z as they were (the chip leaves them undefined)",
+    {"a DIVU or DIVS overflow keeps N and Z as they were (the chip leaves them undefined)",
      [](const Case& c) { return is_div(c) && (c.test.final.sr & kFlagV); },
-     [](const Case&, Expected& e) { e.undefined_flags |= kFlagN | kFlagZ; }},
+     [](const Case& c, Expected& e) {
+         e.sr = (e.sr & ~uint32_t{kFlagN | kFlagZ}) | (c.test.initial.sr & (kFlagN | kFlagZ));
+     }},
     {"BCHG, BCLR and BSET on Dn cost the published maxima whatever the bit number",
      is_bit_change_on_dn,
      [](const Case& c, Expected& e) {
@@ -387,8 +462,9 @@ const KnownDifference kKnownDifferences[] = {
      }},
     {"BTST Dn,#imm costs 8 cycles, 4 plus the immediate's 4 (the chip takes 10)",
      [](const Case& c) { return (c.opcode & 0xF1FF) == 0x013C; }, [](const Case&, Expected& e) { e.cycles = 8; }},
-    {"ABCD, SBCD and NBCD set N and V by the core's rules (the chip leaves them undefined)",
-     is_bcd, [](const Case&, Expected& e) { e.undefined_flags |= kFlagN | kFlagV; }},
+    {"ABCD, SBCD and NBCD follow the core's decimal-adjust steps: N and V always (the chip leaves them "
+     "undefined), the result, X, Z and C too where a digit is above 9",
+     is_bcd, expect_bcd_steps},
 };
 
 // ---------------------------------------------------------------------------
@@ -448,11 +524,11 @@ std::string run_one(const VTest& t, const Expected& want, std::vector<uint32_t>&
     };
     static const char* const kD[8] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
     static const char* const kA[7] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6"};
-    for (int i = 0; i < 8; ++i) cmp(kD[i], got.d[i], t.final.d[i]);
+    for (int i = 0; i < 8; ++i) cmp(kD[i], got.d[i], want.d[static_cast<size_t>(i)]);
     for (int i = 0; i < 7; ++i) cmp(kA[i], got.a[i], t.final.a[i]);
     cmp("USP", got.usp, t.final.usp);
     cmp("SSP", got.ssp, t.final.ssp);
-    cmp("SR", got.sr & ~uint32_t{want.undefined_flags}, want.sr & ~uint32_t{want.undefined_flags});
+    cmp("SR", got.sr, want.sr);
     cmp("PC", got.pc, want.pc);
     cmp("cycles", static_cast<uint32_t>(used), want.cycles);
     std::set<uint32_t> listed;
@@ -495,7 +571,8 @@ TEST_P(M68kVectorFile, MatchesChipApartFromKnownDifferences) {
             ++masked[skip->rule];
             continue;
         }
-        Expected want{t.cycles, t.final.pc - 4, t.final.sr, t.final.ram};
+        Expected want{t.cycles, t.final.pc - 4, t.final.sr, t.final.ram, {}};
+        std::copy(std::begin(t.final.d), std::end(t.final.d), want.d.begin());
         for (const KnownDifference& k : kKnownDifferences) {
             if (!k.adjust || !k.applies(c)) continue;
             const Expected before = want;

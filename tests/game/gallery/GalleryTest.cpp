@@ -9,6 +9,8 @@
 
 #include "Cocos2DX/common/Navigation.h"
 #include "game/BKVGallery.h"
+#include "game/BKVillustrationFullScreen.h"
+#include "online/BKVLeaderboard.h"
 #include "online/SaveRecords.h"
 #include "tests/game/gallery/GalleryTestSupport.h"
 #include "tests/online/MemorySaveRecords.h"
@@ -223,27 +225,50 @@ TEST_F(GalleryTest, AnUnlockedThumbnailOpensTheViewer) {
   EXPECT_EQ(storedInt("tag"), 5);
 }
 
-// A resource folder like the kit's with one thumbnail taken away.
-struct MissingThumbnail : GalleryTest {
+// A resource folder like the kit's, with the files whose names start with
+// one of `leftOut` (in "menus" and "backgrounds") taken away.
+struct MirroredKit : GalleryTest {
   filetest::TempFolder mirror;
-  void SetUp() override {
-    GalleryTest::SetUp();
+  bool mirrorWithout(std::vector<std::string> leftOut) {
     namespace fs = std::filesystem;
     const fs::path kit = TAVRIL_BINARY_DIR "/bin/resources";
-    if (!fs::exists(kit / "menus")) GTEST_SKIP() << "the resource kit is not built";
+    if (!fs::exists(kit / "menus")) return false;
     const fs::path root = mirror.path();
+    auto kept = [&](const fs::path &p) {
+      for (const std::string &l : leftOut)
+        if (p.filename().string().rfind(l, 0) == 0) return false;
+      return true;
+    };
     for (const auto &e : fs::directory_iterator(kit)) {
-      if (e.path().filename() == "menus") continue;
-      fs::create_directory_symlink(e.path(), root / e.path().filename());
-    }
-    fs::create_directory(root / "menus");
-    for (const auto &e : fs::directory_iterator(kit / "menus")) {
-      if (e.path().filename() == "thumb_2.jpg") continue;
-      fs::create_symlink(e.path(), root / "menus" / e.path().filename());
+      const std::string name = e.path().filename().string();
+      if (name == "menus" || name == "backgrounds") {
+        fs::create_directory(root / name);
+        for (const auto &f : fs::directory_iterator(e.path()))
+          if (kept(f.path())) fs::create_symlink(f.path(), root / name / f.path().filename());
+      } else {
+        fs::create_directory_symlink(e.path(), root / name);
+      }
     }
     CCFileUtils::sharedFileUtils()->setSearchPaths({root.string() + "/"});
+    return true;
   }
 };
+
+struct MissingThumbnail : MirroredKit {
+  void SetUp() override {
+    MirroredKit::SetUp();
+    if (!mirrorWithout({"thumb_2.jpg"})) GTEST_SKIP() << "the resource kit is not built";
+  }
+};
+
+using MissingBackground = MirroredKit;
+
+TEST_F(MissingBackground, TheScreenIsNotMade) {
+  if (!mirrorWithout({"bg_gallery", "bg_empty", "bg_leaderboard"})) GTEST_SKIP() << "the resource kit is not built";
+  EXPECT_EQ(BKVGallery::create(), nullptr);
+  EXPECT_EQ(BKVillustrationFullScreen::create(), nullptr);
+  EXPECT_EQ(BKVLeaderboard::create(), nullptr);
+}
 
 TEST_F(MissingThumbnail, IsSkipped) {
   setAll();

@@ -109,6 +109,11 @@ class GalaxyManager final : public galaxy::api::IAuthListener,
 
   AchievementService &achievementService() { return achievementService_; }
 
+  // The service instance for the online screens (null when there is none),
+  // and the last-error read they make after each call.
+  galaxy::api::IGalaxy *service() { return instance(); }
+  void readError() { readLastError(); }
+
   // --- state read by the screens -------------------------------------------
   std::string invitationText() const;
   void setInvitationText(const char *text);

@@ -19,9 +19,9 @@ const char *startScreen() {
 }
 }  // namespace
 
-bool directStartScreen() { return startScreen() != nullptr; }
+bool settingsDirectStart() { return startScreen() != nullptr; }
 
-cocos2d::CCScene *directScreenScene() {
+cocos2d::CCScene *settingsDirectStartScene() {
   const char *name = startScreen();
   if (!name) return nullptr;
   if (std::strcmp(name, "keys") == 0) return sceneOf<BKVKeyPlayerSettings>();

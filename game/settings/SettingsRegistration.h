@@ -10,5 +10,5 @@ void registerSettingsScenes();
 // For the window tests: when "BRKVEY_START_SCREEN" is "settings", "video" or
 // "keys", the program opens on the settings hub, the video options or the key
 // player settings, skipping the menus before them. False otherwise.
-bool directStartScreen();
-cocos2d::CCScene *directScreenScene();
+bool settingsDirectStart();
+cocos2d::CCScene *settingsDirectStartScene();

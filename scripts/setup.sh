@@ -13,7 +13,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth xdotool x11-utils x11-apps libx11-dev
   libglfw3-dev libfreetype-dev libfontconfig-dev libminizip-dev libstb-dev
-  libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei
+  libsqlite3-dev sqlite3 fonts-dejavu-core fonts-wqy-microhei
   sox imagemagick
 )
 

@@ -1,4 +1,5 @@
 #include "Cocos2DX/common/AppDelegate.h"
+#include "Cocos2DX/common/ShellSeams.h"
 
 #include <SDL_mixer.h>
 
@@ -92,6 +93,7 @@ void AppDelegate::applicationWillEnterForeground() {
 }
 
 int AppDelegate::quit() {
+  if (shell::beforeQuit) shell::beforeQuit();
   CCDirector::sharedDirector()->end();
   CCUserDefault::sharedUserDefault()->flush();
   CCEGLView::sharedOpenGLView()->end();

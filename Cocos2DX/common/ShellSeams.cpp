@@ -27,4 +27,6 @@ std::function<void()> createGameManagerEarly = [] { GameManager::getInstance(); 
 // Until the in-game layer exists there is none to make.
 std::function<cocos2d::CCLayer *()> createGameLayer = []() -> cocos2d::CCLayer * { return nullptr; };
 
+std::function<void()> beforeQuit = [] {};
+
 }  // namespace shell

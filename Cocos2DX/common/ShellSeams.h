@@ -24,5 +24,8 @@ extern std::function<void()> gameManagerResume;
 extern std::function<void()> createGameManagerEarly;
 // The in-game layer (two-phase factory; null when its init fails).
 extern std::function<cocos2d::CCLayer *()> createGameLayer;
+// Runs first in the application's quit, while the director and the engine
+// still stand (the online service's teardown).
+extern std::function<void()> beforeQuit;
 
 }  // namespace shell

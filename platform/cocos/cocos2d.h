@@ -4,6 +4,12 @@
 
 #include "platform/cocos/core/CCPlatformMacros.h"
 
+#ifndef NS_CC_BEGIN
+#define NS_CC_BEGIN namespace cocos2d {
+#define NS_CC_END }
+#define USING_NS_CC using namespace cocos2d
+#endif
+
 // core: objects, geometry, node tree, director, scheduler, actions, input
 #include "platform/cocos/core/CCAction.h"
 #include "platform/cocos/core/CCActionManager.h"
@@ -25,11 +31,6 @@
 #include "platform/cocos/core/CCUIThreadQueue.h"
 #include "platform/cocos/core/ccTypes.h"
 
-// platform: the window and the application
-#include "platform/cocos/platform/CCApplication.h"
-#include "platform/cocos/platform/CCEGLView.h"
-#include "platform/cocos/platform/WindowMessages.h"
-
 // support: files and settings
 #include "platform/cocos/support/CCFileUtils.h"
 #include "platform/cocos/support/CCUserDefault.h"
@@ -48,3 +49,9 @@
 #include "platform/cocos/visual/CCTextureCache.h"
 #include "platform/cocos/visual/CCTransition.h"
 #include "platform/cocos/visual/ccGLStateCache.h"
+
+// platform: the window and the application
+#include "platform/cocos/platform/CCApplication.h"
+#include "platform/cocos/platform/CCEGLView.h"
+#include "platform/cocos/platform/WindowMessages.h"
+

@@ -39,7 +39,7 @@ wait_for() {
 runs=0
 start() {
   runs=$((runs + 1))
-  "$brkvey" >"$work/out.$runs" 2>&1 &
+  BRKVEY_STAND_IN_FIRST_SCENE=1 "$brkvey" >"$work/out.$runs" 2>&1 &
   pid=$!
   wait_for "the window appears (run $runs)" xdotool search --name '^Brakka Vey$'
   win=$(xdotool search --name '^Brakka Vey$' | head -1)

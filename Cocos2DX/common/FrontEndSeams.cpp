@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/cocos/visual/CCImage.h"
+
 namespace seams {
 
-std::function<void(bool)> enableBold = [](bool) {};
+std::function<void(bool)> enableBold = [](bool on) { cocos2d::CCImage::enableBold(on); };
 
 std::function<std::string()> currentLanguageCode = [] {
   return systemLanguageCode([](const char *name) -> const char * { return std::getenv(name); });

@@ -5,6 +5,12 @@
 #include "Emulator/GameManager.h"
 #include "Emulator/TavrilEmulator.h"
 #include "game/StandInScreen.h"
+#include "game/flow/BKVMainMenu.h"
+#include "game/flow/BKVMissionSelect.h"
+#include "game/flow/BKVPlayerSelect.h"
+#include "game/flow/BKVSelectMode.h"
+#include "game/flow/BKVSelectNbPlayers.h"
+#include "game/flow/TapToStart.h"
 
 USING_NS_CC;
 
@@ -22,19 +28,19 @@ struct Row {
 
 // Listed ids and the screens they give, in id order.
 Row gTable[] = {
-    {kSceneTapToStart, "TapToStart", false, [] { return standIn("TapToStart"); }, nullptr},
-    {kSceneMainMenu, "BKVMainMenu", false, [] { return standIn("BKVMainMenu"); }, nullptr},
+    {kSceneTapToStart, "TapToStart", true, &sceneOf<TapToStart>, nullptr},
+    {kSceneMainMenu, "BKVMainMenu", true, &sceneOf<BKVMainMenu>, nullptr},
     {kSceneSettings, "BKVSettings", false, [] { return standIn("BKVSettings"); }, nullptr},
     {kSceneLanguageSettings, "BKVLanguageSettings", false, [] { return standIn("BKVLanguageSettings"); }, nullptr},
     {kSceneVideoOptions, "BKVVideoOptions", false, [] { return standIn("BKVVideoOptions"); }, nullptr},
-    {kSceneSelectMode, "BKVSelectMode", false, [] { return standIn("BKVSelectMode"); }, nullptr},
-    {kScenePlayerSelect, "BKVPlayerSelect", false, [] { return standIn("BKVPlayerSelect"); }, nullptr},
-    {kSceneMissionSelect, "BKVMissionSelect", false, [] { return standIn("BKVMissionSelect"); }, nullptr},
+    {kSceneSelectMode, "BKVSelectMode", true, &BKVSelectMode::scene, nullptr},
+    {kScenePlayerSelect, "BKVPlayerSelect", true, &sceneOf<BKVPlayerSelect>, nullptr},
+    {kSceneMissionSelect, "BKVMissionSelect", true, &sceneOf<BKVMissionSelect>, nullptr},
     {kSceneGameFromVideoOptions, "BKVEmuScene", false, [] { return standIn("BKVEmuScene"); }, nullptr},
     {kSceneGameFromKeySettings, "BKVEmuScene", false, [] { return standIn("BKVEmuScene"); }, nullptr},
     {kSceneParty, "BKVMultiplayerParty", false, [] { return standIn("BKVMultiplayerParty"); }, nullptr},
     {kSceneLobbyBrowser, "BKVMultiplayerLobby", false, [] { return standIn("BKVMultiplayerLobby"); }, nullptr},
-    {kSceneNbPlayers, "BKVSelectNbPlayers", false, [] { return standIn("BKVSelectNbPlayers"); }, nullptr},
+    {kSceneNbPlayers, "BKVSelectNbPlayers", true, &sceneOf<BKVSelectNbPlayers>, nullptr},
 };
 
 Row *rowOf(int id) {

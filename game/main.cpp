@@ -4,13 +4,13 @@
 #include "Cocos2DX/common/CrashHandler.h"
 #include "Cocos2DX/common/FirstScene.h"
 #include "Cocos2DX/common/ShellSeams.h"
+#include "game/flow/SplashScreen.h"
 #include "game/scene/DirectStart.h"
 #include "game/scene/InGameRegistration.h"
 #include "online/GalaxyManager.h"
 
 int main() {
-  // Until the screens exist, the first scene is the stand-in.
-  firstScene = standInFirstScene;
+  firstScene = &SplashScreen::scene;
   registerInGameScenes();
   if (directStartStage() != 0) firstScene = directStageScene;
   // The online service goes down with the application's quit, while the

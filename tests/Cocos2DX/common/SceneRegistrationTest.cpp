@@ -38,9 +38,11 @@ CCNode *runningLayer(CCDirector *d) {
   return dynamic_cast<CCNode *>(scene->getChildren()->objectAtIndex(0));
 }
 
+// The screen shown: the stand-in's name, or the class of a built screen.
 std::string standInName(CCDirector *d) {
-  auto *s = dynamic_cast<StandInScreen *>(runningLayer(d));
-  return s ? s->screenName() : std::string();
+  CCNode *layer = runningLayer(d);
+  if (auto *s = dynamic_cast<StandInScreen *>(layer)) return s->screenName();
+  return layer ? ccClassName(layer) : std::string();
 }
 
 // Drops the commands the reactions post (the emulator thread is not running).

@@ -1,0 +1,104 @@
+#include "game/flow/FlowParts.h"
+
+#include "Cocos2DX/common/ImagesAndFonts.h"
+#include "Cocos2DX/common/KesMenuItems.h"
+#include "Cocos2DX/common/SoundHelpers.h"
+#include "Cocos2DX/common/StringsLoader.h"
+#include "game/SceneFactory.h"
+
+#include <cstdio>
+
+USING_NS_CC;
+
+namespace flow {
+
+bool getBool(const char *key, bool d) { return CCUserDefault::sharedUserDefault()->getBoolForKey(key, d); }
+void setBool(const char *key, bool v) { CCUserDefault::sharedUserDefault()->setBoolForKey(key, v); }
+int getInt(const char *key, int d) { return CCUserDefault::sharedUserDefault()->getIntegerForKey(key, d); }
+void setInt(const char *key, int v) { CCUserDefault::sharedUserDefault()->setIntegerForKey(key, v); }
+void flush() { CCUserDefault::sharedUserDefault()->flush(); }
+
+std::string text(const char *key) { return StringsLoader::getInstance()->getString(key); }
+
+const char *labelFont() { return usesCJKFont() ? "fonts/SourceHanSans-Regular.ttf" : fontName(); }
+
+CCLabelTTF *makeLabel(const std::string &content, int size) {
+  return CCLabelTTF::create(content.c_str(), labelFont(), static_cast<float>(size));
+}
+
+CCPoint at(const BKCCLayerBase *layer, float x, float y) {
+  return ccp(x * layer->scale().width, y * layer->scale().height);
+}
+
+CCSprite *addSprite(BKCCLayerBase *layer, const char *path, float x, float y, int z) {
+  CCSprite *sprite = loadSpriteForAspectRatio(path);
+  if (!sprite || !layer->background()) return nullptr;
+  sprite->setPosition(at(layer, x, y));
+  layer->background()->addChild(sprite, z);
+  return sprite;
+}
+
+BKCCMenuItemLabelSprite2 *makeImageLabelButton(CCLabelTTF *label, const char *normalImage, const char *selectedImage,
+                                               CCObject *target, SEL_MenuHandler selector) {
+  char path[512];
+  std::snprintf(path, sizeof path, "menus/%s", normalImage);
+  CCSprite *normal = loadSpriteForAspectRatio(path);
+  std::snprintf(path, sizeof path, "menus/%s", selectedImage);
+  CCSprite *selected = loadSpriteForAspectRatio(path);
+  if (!normal) return nullptr;
+  auto *item = new BKCCMenuItemLabelSprite2();
+  if (!item->initWithLabel(label, normal, selected, target, selector)) {
+    delete item;
+    return nullptr;
+  }
+  item->autorelease();
+  return item;
+}
+
+CCMenuItem *addBackButton(BKCCLayerBase *layer, CCMenu *menu, SEL_MenuHandler selector) {
+  addSprite(layer, "menus/btn_back_generic.png", 125, 46, 0);
+  CCLabelTTF *label = makeLabel(text("back_label"), fontSizeNormal() - 8);
+  auto *item = KesCCMenuItemLabel::create(label, layer, selector);
+  item->setPosition(at(layer, 125, 50));
+  menu->addChild(item, 1);
+  return item;
+}
+
+void setEntry(BKMenuItem &e, CCMenuItem *item, int up, int down, int left, int right) {
+  e.item = item;
+  e.up = up;
+  e.down = down;
+  e.left = left;
+  e.right = right;
+}
+
+void setEntryColours(BKMenuItem &e, const ccColor3B &c) {
+  e.setNormalColor(c);
+  e.setSelectedColor(c);
+  e.setActivatedColor(c);
+}
+
+bool leaveTo(KesCCLayer *from, int sceneId, SceneTransition transition) {
+  return changeScene(from, [sceneId] { return SceneFactory::createScene(sceneId); }, SceneChangeMode::Replace,
+                     transition);
+}
+
+bool leaveToScene(KesCCLayer *from, CCScene *(*make)(), SceneTransition transition) {
+  return changeScene(from, make, SceneChangeMode::Replace, transition);
+}
+
+void musicAfterPlayerSelect() {
+  if (!getBool("isComingFromPlayerSelect", false)) return;
+  playMusic(kMenuMusic);
+  setBool("isComingFromPlayerSelect", false);
+}
+
+}  // namespace flow
+
+std::string toUpperLabel(const std::string &text) {
+  std::string out = text;
+  for (char &c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}

@@ -1,0 +1,148 @@
+// Player select offline: one and two local players, the doors, the counters
+// and what reaches the runtime before the game.
+#include "Cocos2DX/common/Navigation.h"
+#include "game/flow/BKVPlayerSelect.h"
+#include "tests/game/flow/FlowTestSupport.h"
+
+USING_NS_CC;
+using namespace flowtest;
+
+namespace {
+
+constexpr const char *kCursorSound = "resources/sounds/cursor.wav";
+
+class PlayerSelectTest : public FlowTest {
+ protected:
+  BKVPlayerSelect *screen(bool twoPlayers) {
+    setBool("multiLocal", twoPlayers);
+    return enter(BKVPlayerSelect::create());
+  }
+};
+
+TEST_F(PlayerSelectTest, OnePlayerConfirmsAndTheGameStartsWhenTheDoorArrives) {
+  setBool("p1_EnableAutofire", true);
+  setInt("scanlinesID", 1);
+  setInt("aspectRatioState", 2);
+  setInt("filteringState", 1);
+  services.filteringOn = true;
+  setInt("ruskUsed", 4);
+  BKVPlayerSelect *s = screen(false);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(getInt("nb_simultaneous_players", 0), 1);
+  EXPECT_EQ(s->cursorCount(), 1);
+  EXPECT_EQ(s->characterOf(0), 0);
+  EXPECT_FALSE(s->cover(0)->isVisible());
+  EXPECT_TRUE(s->cover(1)->isVisible());
+  EXPECT_EQ(audio.log.back(), "play resources/sounds/brkvey_character_select.wav");
+  s->moveCursor(nav::kRight, 0);
+  EXPECT_EQ(s->characterOf(0), 1);
+  EXPECT_EQ(count(kCursorSound), 1) << "later moves play the cursor sound";
+  s->moveCursor(nav::kLeft, 0);
+  EXPECT_EQ(s->characterOf(0), 0);
+  s->onValidate();
+  EXPECT_TRUE(s->hasChosen(0));
+  EXPECT_EQ(count("resources/sounds/brkvey_rusk.wav"), 1);
+  EXPECT_EQ(services.log, std::vector<std::string>{"character 0 0 single p1"});
+  director.advance(1.2f);
+  EXPECT_TRUE(director.sceneChanges().empty()) << "the door is still sliding";
+  director.advance(0.3f);
+  ASSERT_EQ(director.sceneChanges().size(), 1u);
+  EXPECT_EQ(nextScreen(), "StandInScreen") << "the in-game scene's place";
+  EXPECT_EQ(transitionOf(), "none");
+  EXPECT_EQ(getInt("ruskUsed", 0), 5);
+  EXPECT_EQ(services.log, (std::vector<std::string>{"character 0 0 single p1", "autofire 0 on", "scanlines 1",
+                                                    "aspect 2", "filtering off"}));
+  EXPECT_EQ(audio.log.back(), "stop");
+}
+
+TEST_F(PlayerSelectTest, EnteringPlacesTheCursorsWithoutTheCursorSound) {
+  for (bool two : {false, true}) {
+    SCOPED_TRACE(two);
+    BKVPlayerSelect *s = screen(two);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(count(kCursorSound), 0);
+    EXPECT_EQ(s->characterOf(0), 0);
+    if (two) {
+      EXPECT_EQ(s->characterOf(1), 1);
+    }
+  }
+}
+
+TEST_F(PlayerSelectTest, TwoLocalCursorsNeverShareAFace) {
+  BKVPlayerSelect *s = screen(true);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(getInt("nb_simultaneous_players", 0), 2);
+  const int moves[][2] = {{1, nav::kLeft},  {1, nav::kLeft},  {0, nav::kRight}, {0, nav::kRight}, {1, nav::kRight},
+                          {0, nav::kLeft},  {1, nav::kRight}, {1, nav::kRight}, {0, nav::kRight}, {0, nav::kLeft}};
+  for (const auto &m : moves) {
+    s->moveCursor(m[1], m[0]);
+    EXPECT_NE(s->characterOf(0), s->characterOf(1));
+    EXPECT_EQ(s->getCursorEntry(0), s->characterOf(0));
+    EXPECT_EQ(s->getCursorEntry(1), s->characterOf(1));
+  }
+}
+
+TEST_F(PlayerSelectTest, AConfirmedCursorStaysAndTheGameWaitsForEveryDoor) {
+  BKVPlayerSelect *s = screen(true);
+  ASSERT_NE(s, nullptr);
+  const int first = s->characterOf(0);
+  s->onCharacterChosen(s->face(first));
+  ASSERT_TRUE(s->hasChosen(0));
+  s->moveCursor(nav::kRight, 0);
+  s->moveCursor(nav::kLeft, 0);
+  EXPECT_EQ(s->characterOf(0), first);
+  EXPECT_EQ(s->getCursorEntry(0), first);
+  s->onCharacterChosen(s->face(first));  // again: nothing more
+  EXPECT_EQ(services.log.size(), 1u);
+  director.advance(2.0f);
+  EXPECT_TRUE(s->doorClosed(0));
+  EXPECT_TRUE(director.sceneChanges().empty()) << "player 2 has not chosen";
+  s->moveCursor(nav::kRight, 1);
+  const int second = s->characterOf(1);
+  EXPECT_NE(second, first);
+  s->onCharacterChosen(s->face(second));
+  director.advance(1.2f);
+  EXPECT_TRUE(director.sceneChanges().empty()) << "the second door is still sliding";
+  director.advance(0.3f);
+  ASSERT_EQ(director.sceneChanges().size(), 1u);
+  EXPECT_EQ(services.log[0], "character " + std::to_string(first) + " 0 local p1");
+  EXPECT_EQ(services.log[1], "character " + std::to_string(second) + " 0 local p2");
+  EXPECT_TRUE(services.has("autofire 0 off"));
+  EXPECT_TRUE(services.has("autofire 1 off"));
+  EXPECT_EQ(getInt(BKVPlayerSelect::statisticKey(first), 0), 1);
+  EXPECT_EQ(getInt(BKVPlayerSelect::statisticKey(second), 0), 1);
+}
+
+TEST_F(PlayerSelectTest, BothConfirmingTogetherStartsOnce) {
+  BKVPlayerSelect *s = screen(true);
+  ASSERT_NE(s, nullptr);
+  s->onCharacterChosen(s->face(0));
+  s->onCharacterChosen(s->face(1));
+  director.advance(3.0f);
+  EXPECT_EQ(director.sceneChanges().size(), 1u);
+}
+
+TEST_F(PlayerSelectTest, ACharacterFaceWithoutACursorIsNoChoice) {
+  BKVPlayerSelect *s = screen(false);
+  ASSERT_NE(s, nullptr);
+  s->onCharacterChosen(s->face(3));
+  EXPECT_FALSE(s->hasChosen(0));
+  EXPECT_TRUE(services.log.empty());
+}
+
+TEST_F(PlayerSelectTest, BackOfflineReturnsToTheNumberOfPlayers) {
+  BKVPlayerSelect *s = screen(false);
+  ASSERT_NE(s, nullptr);
+  audio.log.clear();
+  s->onBack();
+  EXPECT_EQ(count(kPreselect), 1);
+  EXPECT_EQ(nextScreen(), "BKVSelectNbPlayers");
+  EXPECT_EQ(transitionOf(), "CCTransitionMoveInB");
+  // The music stops, and the number-of-players screen, told by
+  // "isComingFromPlayerSelect", starts the menu music again and clears it.
+  EXPECT_EQ(audio.log, (std::vector<std::string>{"stop", kMenuMusic}));
+  EXPECT_FALSE(getBool("isComingFromPlayerSelect", true));
+  EXPECT_TRUE(services.log.empty()) << "offline: no disconnect, no lobby";
+}
+
+}  // namespace

@@ -8,10 +8,12 @@
 #include "game/scene/DirectStart.h"
 #include "game/scene/InGameRegistration.h"
 #include "online/GalaxyManager.h"
+#include "online/screens/OnlineScreens.h"
 
 int main() {
   firstScene = &SplashScreen::scene;
   registerInGameScenes();
+  onlinescreens::registerOnlineScreens();
   if (directStartStage() != 0) firstScene = directStageScene;
   // The online service goes down with the application's quit, while the
   // engine still stands, not with the process's statics.

@@ -108,6 +108,8 @@ class GalaxyManager final : public galaxy::api::IAuthListener,
   void leaveCurrentLobby() override;
 
   AchievementService &achievementService() { return achievementService_; }
+  // The service instance the screens talk to (null without one).
+  galaxy::api::IGalaxy *service() { return instance(); }
 
   // --- state read by the screens -------------------------------------------
   std::string invitationText() const;

@@ -79,7 +79,11 @@ CCCallFuncN *CCCallFuncN::create(CCObject *selectorTarget, SEL_CallFuncN selecto
 }
 
 void CCCallFuncN::execute() {
-  if (m_pSelectorTarget && m_pCallFuncN) (m_pSelectorTarget->*m_pCallFuncN)(m_pTarget);
+  // Through locals: GCC's maybe-uninitialized check misreads the member
+  // operands of a pointer-to-member call in the sanitizer builds.
+  CCObject *const target = m_pSelectorTarget;
+  const SEL_CallFuncN selector = m_pCallFuncN;
+  if (target && selector) (target->*selector)(m_pTarget);
 }
 
 NS_CC_END

@@ -194,6 +194,10 @@ void KesCCLayer::pumpJoysticks(float) {
 void KesCCLayer::pollJoystickCount(float) { SDLJoystickHandler::checkHotPlug(); }
 
 void KesCCLayer::onJoystick(int index) {
+  onJoystickWith(index, [](int player) { return ControlsMapping::getMenuMapping(player, 2); });
+}
+
+void KesCCLayer::onJoystickWith(int index, const std::function<ControlsMapping::ActionMap(int)> &buttonsOf) {
   if (!SDLJoystickHandler::isValidIndex(index)) return;
   const SDLJoystickDevice *device = SDLJoystickHandler::device(index);
   if (!device) return;
@@ -210,7 +214,7 @@ void KesCCLayer::onJoystick(int index) {
     return settings->getIntegerForKey(makePlayerKey(number, "joystickID").c_str(), -1);
   });
   if (player < 0) return;
-  actions |= menuinput::padButtons(pad, ControlsMapping::getMenuMapping(player, 2));
+  actions |= menuinput::padButtons(pad, buttonsOf(player));
   lastInputPlayer_ = player;
   const int pressed = menuinput::newlyPressed(actions, previousPadActions_);
   if (pressed) onActionsTriggered(pressed);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cocos2d.h"
+#include "Cocos2DX/common/ControlsMapping.h"
 #include "Cocos2DX/common/FocusMap.h"
 #include "Cocos2DX/common/InputAction.h"
 #include "Cocos2DX/common/KeepAwake.h"
@@ -114,6 +116,9 @@ class KesCCLayer : public cocos2d::CCLayerRGBA,
 
  protected:
   void registerKeyboard(bool on);
+  // Pad to actions with the button map a player's pad uses (the menu
+  // mapping for onJoystick).
+  void onJoystickWith(int index, const std::function<ControlsMapping::ActionMap(int)> &buttonsOf);
   // The local players the menus serve: the stored count limited to 1-2.
   static int localPlayers();
 

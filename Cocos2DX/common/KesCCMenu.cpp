@@ -1,5 +1,7 @@
 #include "Cocos2DX/common/KesCCMenu.h"
 
+#include "Cocos2DX/common/SoundHelpers.h"
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -7,16 +9,9 @@
 USING_NS_CC;
 
 namespace {
-KesCCMenu::SoundPlayer g_soundPlayer = nullptr;
 const char *kPreselectSound = "resources/sounds/brkvey_preselect.wav";
 const char *kSelectSound = "resources/sounds/brkvey_select.wav";
-
-void play(const char *path) {
-  if (g_soundPlayer) g_soundPlayer(path);
-}
 }  // namespace
-
-void KesCCMenu::setSoundPlayer(SoundPlayer player) { g_soundPlayer = player; }
 
 KesCCMenu::~KesCCMenu() {
   if (!m_descriptionLabel) return;
@@ -127,10 +122,10 @@ void KesCCMenu::ccTouchEnded(CCTouch *touch, CCEvent *event) {
     const bool shown = m_describedItem == item && text &&
                        std::strcmp(m_descriptionLabel->getString(), text) == 0;
     if (text && !shown) {
-      play(kPreselectSound);
+      playSound(kPreselectSound);
       describe(item);
     } else {
-      play(kSelectSound);
+      playSound(kSelectSound);
       item->retain();  // the selector may take the item out of the menu
       item->activate();
       item->release();

@@ -24,10 +24,6 @@ class KesCCMenu : public cocos2d::CCMenu {
   cocos2d::CCLabelTTF *getDescriptionLabel() { return m_descriptionLabel; }
   cocos2d::CCMenuItem *getDescribedItem() { return m_describedItem; }
 
-  // Menu sounds go through this player (none: silent).
-  using SoundPlayer = void (*)(const char *path);
-  static void setSoundPlayer(SoundPlayer player);
-
   bool ccTouchBegan(cocos2d::CCTouch *touch, cocos2d::CCEvent *event) override;
   void ccTouchMoved(cocos2d::CCTouch *touch, cocos2d::CCEvent *event) override;
   void ccTouchEnded(cocos2d::CCTouch *touch, cocos2d::CCEvent *event) override;

@@ -1,22 +1,13 @@
 #include "Cocos2DX/common/KesMenuItems.h"
 
+#include "platform/cocos/visual/CCCreate.h"
+
 USING_NS_CC;
 
 namespace {
 
 constexpr float kZoomSeconds = 0.1f;
 constexpr float kZoomedScale = 1.2f;
-
-template <class T, class Init>
-T *make(Init init) {
-  T *item = new T();
-  if (init(item)) {
-    item->autorelease();
-    return item;
-  }
-  delete item;
-  return nullptr;
-}
 
 void paint(CCNode *node, const ccColor3B &colour) {
   if (auto *rgba = dynamic_cast<CCRGBAProtocol *>(node)) rgba->setColor(colour);
@@ -76,13 +67,21 @@ void replaceHiddenImage(CCNode *owner, CCNode *&slot, CCNode *image, bool takeIt
   if (image) image->setVisible(false);
 }
 
+// The end of every image item's set-up: the item takes its normal image's size, and its
+// colour and opacity reach its children.
+void finishImageItem(CCMenuItem *item, CCNode *normalImage) {
+  if (normalImage) item->setContentSize(normalImage->getContentSize());
+  item->setCascadeColorEnabled(true);
+  item->setCascadeOpacityEnabled(true);
+}
+
 }  // namespace
 
 // ---- KesCCMenuItemLabel
 
 KesCCMenuItemLabel *KesCCMenuItemLabel::create(CCNode *label, CCObject *target,
                                                SEL_MenuHandler selector) {
-  return make<KesCCMenuItemLabel>(
+  return ccCreate<KesCCMenuItemLabel>(
       [=](KesCCMenuItemLabel *i) { return i->initWithLabel(label, target, selector); });
 }
 
@@ -103,7 +102,7 @@ void KesCCMenuItemLabel::unselected() {
 // ---- BKMenuItemLabel
 
 BKMenuItemLabel *BKMenuItemLabel::create(CCNode *label, CCObject *target, SEL_MenuHandler selector) {
-  return make<BKMenuItemLabel>(
+  return ccCreate<BKMenuItemLabel>(
       [=](BKMenuItemLabel *i) { return i->initWithLabel(label, target, selector); });
 }
 
@@ -115,7 +114,7 @@ void BKMenuItemLabel::selected() {
 
 BKMenuItemLabelButton *BKMenuItemLabelButton::create(CCNode *label, CCObject *target,
                                                      SEL_MenuHandler selector) {
-  return make<BKMenuItemLabelButton>(
+  return ccCreate<BKMenuItemLabelButton>(
       [=](BKMenuItemLabelButton *i) { return i->initWithLabel(label, target, selector); });
 }
 
@@ -140,26 +139,26 @@ void BKMenuItemLabelButton::setEnabled(bool enabled) { BKMenuItemLabel::setEnabl
 
 BKCCMenuItemLabel2 *BKCCMenuItemLabel2::create(CCNode *label, CCObject *target,
                                                SEL_MenuHandler selector) {
-  return make<BKCCMenuItemLabel2>(
+  return ccCreate<BKCCMenuItemLabel2>(
       [=](BKCCMenuItemLabel2 *i) { return i->initWithLabel(label, target, selector); });
 }
 
 void BKCCMenuItemLabel2::selected() {
   if (!isEnabled()) return;
-  setColor(m_selectedColor);
+  setColor(m_colours.selected);
   KesCCMenuItemLabel::selected();
 }
 
 void BKCCMenuItemLabel2::unselected() {
   m_bSelected = false;
   if (!isEnabled()) return;
-  setColor(m_normalColor);
+  setColor(m_colours.normal);
   KesCCMenuItemLabel::unselected();
 }
 
 void BKCCMenuItemLabel2::activate() {
   if (!isEnabled()) return;
-  setColor(m_activatedColor);
+  setColor(m_colours.activated);
   m_fOriginalScale = 1.0f;
   retain();  // the selector may take the item out of its menu
   CCMenuItemLabel::activate();
@@ -174,9 +173,7 @@ bool BKCCMenuItemLabelSprite2::initWithLabel(CCNode *label, CCNode *normalImage,
   setLabel(label);
   setNormalImage(normalImage);
   setSelectedImage(selectedImage);
-  if (m_normalImage) setContentSize(m_normalImage->getContentSize());
-  setCascadeColorEnabled(true);
-  setCascadeOpacityEnabled(true);
+  finishImageItem(this, m_normalImage);
   return true;
 }
 
@@ -227,7 +224,7 @@ void BKCCMenuItemLabelSprite2::activate() {
 BKCCMenuItemDoubleLabelSprite2 *BKCCMenuItemDoubleLabelSprite2::create(
     CCNode *firstLabel, CCNode *secondLabel, CCNode *normalImage, CCNode *selectedImage,
     CCObject *target, SEL_MenuHandler selector) {
-  return make<BKCCMenuItemDoubleLabelSprite2>([=](BKCCMenuItemDoubleLabelSprite2 *i) {
+  return ccCreate<BKCCMenuItemDoubleLabelSprite2>([=](BKCCMenuItemDoubleLabelSprite2 *i) {
     return i->initWithLabels(firstLabel, secondLabel, normalImage, selectedImage, target, selector);
   });
 }
@@ -240,9 +237,7 @@ bool BKCCMenuItemDoubleLabelSprite2::initWithLabels(CCNode *firstLabel, CCNode *
   setSecondLabel(secondLabel);
   setNormalImage(normalImage);
   setSelectedImage(selectedImage);
-  if (m_normalImage) setContentSize(m_normalImage->getContentSize());
-  setCascadeColorEnabled(true);
-  setCascadeOpacityEnabled(true);
+  finishImageItem(this, m_normalImage);
   return true;
 }
 
@@ -307,9 +302,7 @@ bool BKCCMenuItemArrayLabelSprite2::initWithImages(CCNode *normalImage, CCNode *
   setNormalImage(normalImage);
   setSelectedImage(selectedImage);
   setCheckedImage(checkedImage);
-  if (m_normalImage) setContentSize(m_normalImage->getContentSize());
-  setCascadeColorEnabled(true);
-  setCascadeOpacityEnabled(true);
+  finishImageItem(this, m_normalImage);
   return true;
 }
 

@@ -41,50 +41,45 @@ class BKMenuItemLabelButton : public BKMenuItemLabel {
   cocos2d::CCMenuItemSprite *m_background = nullptr;
 };
 
-// A zooming label item with a normal, a highlighted and an activated colour.
-class BKCCMenuItemLabel2 : public KesCCMenuItemLabel {
+// The normal, highlighted and activated colours of an item (all white at first).
+class ThreeColours {
  public:
-  static BKCCMenuItemLabel2 *create(cocos2d::CCNode *label, cocos2d::CCObject *target,
-                                    cocos2d::SEL_MenuHandler selector);
-  virtual const cocos2d::ccColor3B &getNormalColor() { return m_normalColor; }
-  virtual void setNormalColor(const cocos2d::ccColor3B &c) { m_normalColor = c; }
-  virtual const cocos2d::ccColor3B &getSelectedColor() { return m_selectedColor; }
-  virtual void setSelectedColor(const cocos2d::ccColor3B &c) { m_selectedColor = c; }
-  virtual const cocos2d::ccColor3B &getActivatedColor() { return m_activatedColor; }
-  virtual void setActivatedColor(const cocos2d::ccColor3B &c) { m_activatedColor = c; }
-
-  void activate() override;
-  void selected() override;
-  void unselected() override;
-
- private:
-  cocos2d::ccColor3B m_normalColor = {255, 255, 255};
-  cocos2d::ccColor3B m_selectedColor = {255, 255, 255};
-  cocos2d::ccColor3B m_activatedColor = {255, 255, 255};
-};
-
-// Colours shared by the image-backed items below.
-struct ItemColours {
-  cocos2d::ccColor3B normal = {255, 255, 255};
-  cocos2d::ccColor3B selected = {255, 255, 255};
-  cocos2d::ccColor3B activated = {255, 255, 255};
-};
-
-// An image-backed item with one label: the selected image replaces the normal one while
-// highlighted, and the label changes colour and zooms.
-class BKCCMenuItemLabelSprite2 : public cocos2d::CCMenuItem {
- public:
-  BKCCMenuItemLabelSprite2() = default;
-  bool initWithLabel(cocos2d::CCNode *label, cocos2d::CCNode *normalImage,
-                     cocos2d::CCNode *selectedImage, cocos2d::CCObject *target,
-                     cocos2d::SEL_MenuHandler selector);
-
+  virtual ~ThreeColours() = default;
   virtual const cocos2d::ccColor3B &getNormalColor() { return m_colours.normal; }
   virtual void setNormalColor(const cocos2d::ccColor3B &c) { m_colours.normal = c; }
   virtual const cocos2d::ccColor3B &getSelectedColor() { return m_colours.selected; }
   virtual void setSelectedColor(const cocos2d::ccColor3B &c) { m_colours.selected = c; }
   virtual const cocos2d::ccColor3B &getActivatedColor() { return m_colours.activated; }
   virtual void setActivatedColor(const cocos2d::ccColor3B &c) { m_colours.activated = c; }
+
+ protected:
+  struct {
+    cocos2d::ccColor3B normal = {255, 255, 255};
+    cocos2d::ccColor3B selected = {255, 255, 255};
+    cocos2d::ccColor3B activated = {255, 255, 255};
+  } m_colours;
+};
+
+// A zooming label item with a normal, a highlighted and an activated colour.
+class BKCCMenuItemLabel2 : public KesCCMenuItemLabel, public ThreeColours {
+ public:
+  static BKCCMenuItemLabel2 *create(cocos2d::CCNode *label, cocos2d::CCObject *target,
+                                    cocos2d::SEL_MenuHandler selector);
+
+  void activate() override;
+  void selected() override;
+  void unselected() override;
+};
+
+// An image-backed item with one label: the selected image replaces the normal one while
+// highlighted, and the label changes colour and zooms.
+class BKCCMenuItemLabelSprite2 : public cocos2d::CCMenuItem, public ThreeColours {
+ public:
+  BKCCMenuItemLabelSprite2() = default;
+  bool initWithLabel(cocos2d::CCNode *label, cocos2d::CCNode *normalImage,
+                     cocos2d::CCNode *selectedImage, cocos2d::CCObject *target,
+                     cocos2d::SEL_MenuHandler selector);
+
   virtual cocos2d::CCNode *getLabel() { return m_label; }
   virtual void setLabel(cocos2d::CCNode *label);
   virtual cocos2d::CCNode *getNormalImage() { return m_normalImage; }
@@ -100,14 +95,13 @@ class BKCCMenuItemLabelSprite2 : public cocos2d::CCMenuItem {
 
  private:
   float m_restingLabelScale = 1.0f;
-  ItemColours m_colours;
   cocos2d::CCNode *m_label = nullptr;
   cocos2d::CCNode *m_normalImage = nullptr;
   cocos2d::CCNode *m_selectedImage = nullptr;
 };
 
 // An image-backed item with two labels (the key configuration rows).
-class BKCCMenuItemDoubleLabelSprite2 : public cocos2d::CCMenuItem {
+class BKCCMenuItemDoubleLabelSprite2 : public cocos2d::CCMenuItem, public ThreeColours {
  public:
   static BKCCMenuItemDoubleLabelSprite2 *create(cocos2d::CCNode *firstLabel,
                                                 cocos2d::CCNode *secondLabel,
@@ -119,12 +113,6 @@ class BKCCMenuItemDoubleLabelSprite2 : public cocos2d::CCMenuItem {
                       cocos2d::CCNode *normalImage, cocos2d::CCNode *selectedImage,
                       cocos2d::CCObject *target, cocos2d::SEL_MenuHandler selector);
 
-  virtual const cocos2d::ccColor3B &getNormalColor() { return m_colours.normal; }
-  virtual void setNormalColor(const cocos2d::ccColor3B &c) { m_colours.normal = c; }
-  virtual const cocos2d::ccColor3B &getSelectedColor() { return m_colours.selected; }
-  virtual void setSelectedColor(const cocos2d::ccColor3B &c) { m_colours.selected = c; }
-  virtual const cocos2d::ccColor3B &getActivatedColor() { return m_colours.activated; }
-  virtual void setActivatedColor(const cocos2d::ccColor3B &c) { m_colours.activated = c; }
   virtual cocos2d::CCNode *getFirstLabel() { return m_labels[0]; }
   virtual void setFirstLabel(cocos2d::CCNode *label);
   virtual cocos2d::CCNode *getSecondLabel() { return m_labels[1]; }
@@ -140,7 +128,6 @@ class BKCCMenuItemDoubleLabelSprite2 : public cocos2d::CCMenuItem {
 
  private:
   float m_restingScales[2] = {1.0f, 1.0f};
-  ItemColours m_colours;
   cocos2d::CCNode *m_labels[2] = {nullptr, nullptr};
   cocos2d::CCNode *m_normalImage = nullptr;
   cocos2d::CCNode *m_selectedImage = nullptr;

@@ -106,7 +106,7 @@ bool BKVMainMenu::init() {
   rememberedEntry_ = -1;
   toggleQuitPopup(false);
   selectEntry(kMission, 0, false);
-  if (flow::getBool("isFirstLaunch", false)) playMusic(flow::kMenuMusic);
+  if (flow::getBool("isFirstLaunch", false)) flow::playMenuMusic(flow::kMenuMusic);
   return true;
 }
 

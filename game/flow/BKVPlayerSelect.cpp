@@ -179,7 +179,7 @@ bool BKVPlayerSelect::init() {
     session.remoteCharacterReceived.store(true);
   }
 
-  playMusic("resources/sounds/brkvey_character_select.wav");
+  flow::playMenuMusic("resources/sounds/brkvey_character_select.wav");
 
   for (int c = 0; c < kCharacters; ++c)
     flow::setEntry(entries_[c], faces_[c], kBack, kBack, (c + 3) % kCharacters, (c + 1) % kCharacters);

@@ -87,9 +87,15 @@ bool leaveToScene(KesCCLayer *from, CCScene *(*make)(), SceneTransition transiti
   return changeScene(from, make, SceneChangeMode::Replace, transition);
 }
 
+void playMenuMusic(const char *path) {
+  const bool playing = MusicState.load() == 1 && currentMusicPath() == path;
+  playMusic(path);
+  if (!playing) CCLog("menu music started: %s", path);
+}
+
 void musicAfterPlayerSelect() {
   if (!getBool("isComingFromPlayerSelect", false)) return;
-  playMusic(kMenuMusic);
+  playMenuMusic(kMenuMusic);
   setBool("isComingFromPlayerSelect", false);
 }
 

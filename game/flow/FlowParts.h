@@ -60,6 +60,9 @@ constexpr const char *kMenuMusic = "resources/sounds/brkvey_menus.wav";
 constexpr cocos2d::ccColor3B kWhite = {255, 255, 255};
 constexpr cocos2d::ccColor3B kRed = {255, 0, 0};
 
+// playMusic, and a line in the log when a piece starts (not when it already plays).
+void playMenuMusic(const char *path);
+
 // Starts the menu music when "isComingFromPlayerSelect" is set, and clears it.
 void musicAfterPlayerSelect();
 

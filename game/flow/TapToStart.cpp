@@ -3,7 +3,6 @@
 #include "Cocos2DX/common/ControlsMapping.h"
 #include "Cocos2DX/common/ImagesAndFonts.h"
 #include "Cocos2DX/common/KesCCMenu.h"
-#include "Cocos2DX/common/MenuInput.h"
 #include "Cocos2DX/common/MenuSound.h"
 #include "Cocos2DX/common/SettingsKeys.h"
 #include "Cocos2DX/common/SoundHelpers.h"
@@ -46,7 +45,7 @@ bool TapToStart::init() {
 void TapToStart::onEnterTransitionDidFinish() {
   CCLayer::onEnterTransitionDidFinish();
   setEnabled(true);
-  playMusic(flow::kMenuMusic);
+  flow::playMenuMusic(flow::kMenuMusic);
   started_ = false;
 }
 
@@ -78,24 +77,6 @@ void TapToStart::onKey(int key, int message) {
 }
 
 void TapToStart::onJoystick(int index) {
-  if (!SDLJoystickHandler::isValidIndex(index)) return;
-  const SDLJoystickDevice *device = SDLJoystickHandler::device(index);
-  if (!device) return;
-  menuinput::PadState pad;
-  pad.hats = device->hats.data();
-  pad.hatCount = static_cast<int>(device->hats.size());
-  pad.axes = device->axes.data();
-  pad.axisCount = static_cast<int>(device->axes.size());
-  pad.buttons = device->buttons.data();
-  pad.buttonCount = static_cast<int>(device->buttons.size());
-  int actions = menuinput::padDirections(pad);
-  const int player = menuinput::padOwner(index, flow::getInt("nb_simultaneous_players", 1), [](int number) {
-    return flow::getInt(makePlayerKey(number, "joystickID").c_str(), -1);
-  });
-  if (player < 0) return;
-  actions |= menuinput::padButtons(pad, ControlsMapping::getInstance().currentMap(player, 2));
-  lastInputPlayer_ = player;
-  const int pressed = menuinput::newlyPressed(actions, previousPadActions_);
-  if (pressed) onActionsTriggered(pressed);
-  previousPadActions_ = actions;
+  // The players' game mapping, not the menu mapping.
+  onJoystickWith(index, [](int player) { return ControlsMapping::getInstance().currentMap(player, 2); });
 }

@@ -68,7 +68,9 @@ void CCCallFunc::update(float time) {
 }
 
 void CCCallFunc::execute() {
-  if (m_pSelectorTarget && m_pCallFunc) (m_pSelectorTarget->*m_pCallFunc)();
+  CCObject *target = m_pSelectorTarget;
+  const SEL_CallFunc call = m_pCallFunc;
+  if (target && call) (target->*call)();
 }
 
 CCCallFuncN *CCCallFuncN::create(CCObject *selectorTarget, SEL_CallFuncN selector) {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "platform/cocos/core/CCNode.h"
+#include "platform/cocos/visual/CCCreate.h"
 #include "platform/cocos/visual/CCNodeRGBA.h"
 
 NS_CC_BEGIN
@@ -19,6 +20,21 @@ T *make(Args &&...args) {
   }
   delete a;
   return nullptr;
+}
+
+// Pairs the actions up to a terminating null from the left: ((a, b), c)...; one action alone
+// is paired with an empty delay.
+template <class Pair>
+Pair *chain(CCFiniteTimeAction *first, va_list args) {
+  CCFiniteTimeAction *prev = first;
+  bool any = false;
+  while (CCFiniteTimeAction *next = va_arg(args, CCFiniteTimeAction *)) {
+    prev = Pair::createWithTwoActions(prev, next);
+    if (!prev) return nullptr;
+    any = true;
+  }
+  if (!any) return Pair::createWithTwoActions(first, CCDelayTime::create(0));
+  return static_cast<Pair *>(prev);
 }
 
 CCRGBAProtocol *rgbaOf(CCNode *target) { return dynamic_cast<CCRGBAProtocol *>(target); }
@@ -211,28 +227,16 @@ CCSequence::~CCSequence() {
 }
 
 CCSequence *CCSequence::createWithTwoActions(CCFiniteTimeAction *one, CCFiniteTimeAction *two) {
-  auto *s = new CCSequence();
-  if (s->initWithTwoActions(one, two)) {
-    s->autorelease();
-    return s;
-  }
-  delete s;
-  return nullptr;
+  return ccCreate<CCSequence>([&](CCSequence *s) { return s->initWithTwoActions(one, two); });
 }
 
 CCSequence *CCSequence::create(CCFiniteTimeAction *action1, ...) {
   if (!action1) return nullptr;
   va_list args;
   va_start(args, action1);
-  CCFiniteTimeAction *prev = action1;
-  bool any = false;
-  while (CCFiniteTimeAction *next = va_arg(args, CCFiniteTimeAction *)) {
-    prev = createWithTwoActions(prev, next);
-    any = true;
-  }
+  CCSequence *result = chain<CCSequence>(action1, args);
   va_end(args);
-  if (!any) return createWithTwoActions(action1, CCDelayTime::create(0));
-  return static_cast<CCSequence *>(prev);
+  return result;
 }
 
 CCSequence *CCSequence::create(CCArray *actions) {
@@ -312,28 +316,16 @@ CCSpawn::~CCSpawn() {
 }
 
 CCSpawn *CCSpawn::createWithTwoActions(CCFiniteTimeAction *one, CCFiniteTimeAction *two) {
-  auto *s = new CCSpawn();
-  if (s->initWithTwoActions(one, two)) {
-    s->autorelease();
-    return s;
-  }
-  delete s;
-  return nullptr;
+  return ccCreate<CCSpawn>([&](CCSpawn *s) { return s->initWithTwoActions(one, two); });
 }
 
 CCSpawn *CCSpawn::create(CCFiniteTimeAction *action1, ...) {
   if (!action1) return nullptr;
   va_list args;
   va_start(args, action1);
-  CCFiniteTimeAction *prev = action1;
-  bool any = false;
-  while (CCFiniteTimeAction *next = va_arg(args, CCFiniteTimeAction *)) {
-    prev = createWithTwoActions(prev, next);
-    any = true;
-  }
+  CCSpawn *result = chain<CCSpawn>(action1, args);
   va_end(args);
-  if (!any) return createWithTwoActions(action1, CCDelayTime::create(0));
-  return static_cast<CCSpawn *>(prev);
+  return result;
 }
 
 bool CCSpawn::initWithTwoActions(CCFiniteTimeAction *one, CCFiniteTimeAction *two) {
@@ -373,13 +365,7 @@ void CCSpawn::update(float time) {
 CCRepeat::~CCRepeat() { CC_SAFE_RELEASE(m_pInnerAction); }
 
 CCRepeat *CCRepeat::create(CCFiniteTimeAction *action, unsigned int times) {
-  auto *r = new CCRepeat();
-  if (r->initWithAction(action, times)) {
-    r->autorelease();
-    return r;
-  }
-  delete r;
-  return nullptr;
+  return ccCreate<CCRepeat>([&](CCRepeat *r) { return r->initWithAction(action, times); });
 }
 
 bool CCRepeat::initWithAction(CCFiniteTimeAction *action, unsigned int times) {
@@ -424,13 +410,7 @@ bool CCRepeat::isDone() { return m_uTotal == m_uTimes; }
 CCRepeatForever::~CCRepeatForever() { CC_SAFE_RELEASE(m_pInnerAction); }
 
 CCRepeatForever *CCRepeatForever::create(CCActionInterval *action) {
-  auto *r = new CCRepeatForever();
-  if (r->initWithAction(action)) {
-    r->autorelease();
-    return r;
-  }
-  delete r;
-  return nullptr;
+  return ccCreate<CCRepeatForever>([&](CCRepeatForever *r) { return r->initWithAction(action); });
 }
 
 bool CCRepeatForever::initWithAction(CCActionInterval *action) {
@@ -460,10 +440,6 @@ void CCRepeatForever::step(float dt) {
   }
 }
 
-NS_CC_END
-
-NS_CC_BEGIN
-
 CCActionEase::~CCActionEase() { CC_SAFE_RELEASE(m_pInner); }
 
 bool CCActionEase::initWithAction(CCActionInterval *action) {
@@ -484,27 +460,19 @@ void CCActionEase::stop() {
 }
 
 CCEaseOut *CCEaseOut::create(CCActionInterval *action, float rate) {
-  auto *e = new CCEaseOut();
-  if (e->initWithAction(action)) {
+  return ccCreate<CCEaseOut>([&](CCEaseOut *e) {
     e->m_fRate = rate;
-    e->autorelease();
-    return e;
-  }
-  delete e;
-  return nullptr;
+    return e->initWithAction(action);
+  });
 }
 
 void CCEaseOut::update(float time) { m_pInner->update(std::pow(time, 1.0f / m_fRate)); }
 
 CCEaseIn *CCEaseIn::create(CCActionInterval *action, float rate) {
-  auto *e = new CCEaseIn();
-  if (e->initWithAction(action)) {
+  return ccCreate<CCEaseIn>([&](CCEaseIn *e) {
     e->m_fRate = rate;
-    e->autorelease();
-    return e;
-  }
-  delete e;
-  return nullptr;
+    return e->initWithAction(action);
+  });
 }
 
 void CCEaseIn::update(float time) { m_pInner->update(std::pow(time, m_fRate)); }

@@ -194,10 +194,6 @@ class CCRepeatForever : public CCActionInterval {
   CCActionInterval *m_pInnerAction = nullptr;
 };
 
-NS_CC_END
-
-NS_CC_BEGIN
-
 // Runs an inner action with its time bent by a rate: slow at the end (out) or the start (in).
 class CCActionEase : public CCActionInterval {
  public:

@@ -2,14 +2,14 @@
 
 #include <memory>
 
+#include "platform/cocos/core/CCDirector.h"
 #include "platform/cocos/support/CCFileUtils.h"
+#include "platform/cocos/visual/CCCreate.h"
 #include "platform/cocos/visual/TextRasterizer.h"
 
 NS_CC_BEGIN
 
 namespace {
-float g_contentScale = 1.0f;
-
 // Font files are read through the shared file utilities (the resource archive first).
 void useFileUtilsForFonts() {
   static const bool installed = [] {
@@ -28,22 +28,11 @@ void useFileUtilsForFonts() {
 }
 }  // namespace
 
-void CCLabelTTF::setContentScale(float scale) {
-  if (scale > 0.0f) g_contentScale = scale;
-}
-float CCLabelTTF::contentScale() { return g_contentScale; }
-
 CCLabelTTF::CCLabelTTF() = default;
 CCLabelTTF::~CCLabelTTF() = default;
 
 CCLabelTTF *CCLabelTTF::create() {
-  auto *l = new CCLabelTTF();
-  if (l->init()) {
-    l->autorelease();
-    return l;
-  }
-  delete l;
-  return nullptr;
+  return ccCreate<CCLabelTTF>([&](CCLabelTTF *l) { return l->init(); });
 }
 
 CCLabelTTF *CCLabelTTF::create(const char *string, const char *fontName, float fontSize) {
@@ -59,13 +48,7 @@ CCLabelTTF *CCLabelTTF::create(const char *string, const char *fontName, float f
 CCLabelTTF *CCLabelTTF::create(const char *string, const char *fontName, float fontSize,
                                const CCSize &dimensions, CCTextAlignment hAlignment,
                                CCVerticalTextAlignment vAlignment) {
-  auto *l = new CCLabelTTF();
-  if (l->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
-    l->autorelease();
-    return l;
-  }
-  delete l;
-  return nullptr;
+  return ccCreate<CCLabelTTF>([&](CCLabelTTF *l) { return l->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment); });
 }
 
 bool CCLabelTTF::init() { return initWithString("", "Helvetica", 12); }
@@ -129,7 +112,8 @@ void CCLabelTTF::setFontName(const char *fontName) {
 
 bool CCLabelTTF::updateTexture() {
   useFileUtilsForFonts();
-  const float scale = g_contentScale;
+  const float directorScale = CC_CONTENT_SCALE_FACTOR();
+  const float scale = directorScale > 0.0f ? directorScale : 1.0f;
   auto *texture = new CCTexture2D();
   const bool ok = !m_string.empty() &&
                   texture->initWithString(m_string.c_str(), m_fontName.c_str(), m_fFontSize * scale,
@@ -144,15 +128,10 @@ bool CCLabelTTF::updateTexture() {
   }
   setTexture(texture);
   texture->release();
-  const CCSize px = texture->getContentSize();
-  // The rectangle is in texture pixels; the content size in points.
-  CCSprite::setTextureRect(CCRect(0, 0, px.width, px.height));
-  if (scale != 1.0f) {
-    const float w = px.width / scale, h = px.height / scale;
-    setContentSize(CCSize(w, h));
-    m_sQuad.br.vertices.x = m_sQuad.tr.vertices.x = w;
-    m_sQuad.tl.vertices.y = m_sQuad.tr.vertices.y = h;
-  }
+  // Rasterised at the content scale, shown at the font size: the content size is in points.
+  const CCSize px = texture->getContentSizeInPixels();
+  const CCSize pt(px.width / scale, px.height / scale);
+  CCSprite::setTextureRect(CCRect(0, 0, pt.width, pt.height));
   return true;
 }
 

@@ -16,7 +16,8 @@ class CCLabelProtocol {
 
 // A text drawn with a TrueType face: a name ending in ".ttf" is a font file read through the
 // file utilities, any other name a system font; a name that leads nowhere takes the packaged
-// fallback face. The text is rasterised at font size x content scale as soon as it is set,
+// fallback face. The text is rasterised at font size x the director's content scale factor
+// as soon as it is set,
 // so its content size is known at once (no GL needed).
 class CCLabelTTF : public CCSprite, public CCLabelProtocol {
  public:
@@ -50,10 +51,6 @@ class CCLabelTTF : public CCSprite, public CCLabelProtocol {
   void setFontSize(float fontSize);
   const char *getFontName() const { return m_fontName.c_str(); }
   void setFontName(const char *fontName);
-
-  // Pixels per point the texts are rasterised at (1 on the desktop).
-  static void setContentScale(float scale);
-  static float contentScale();
 
  protected:
   bool updateTexture();

@@ -1,18 +1,13 @@
 #include "platform/cocos/visual/CCLayerRGBA.h"
 
 #include "platform/cocos/core/CCDirector.h"
+#include "platform/cocos/visual/CCCreate.h"
 #include "platform/cocos/visual/DrawPrograms.h"
 
 NS_CC_BEGIN
 
 CCLayerRGBA *CCLayerRGBA::create() {
-  auto *l = new CCLayerRGBA();
-  if (l->init()) {
-    l->autorelease();
-    return l;
-  }
-  delete l;
-  return nullptr;
+  return ccCreate<CCLayerRGBA>([&](CCLayerRGBA *l) { return l->init(); });
 }
 
 bool CCLayerRGBA::init() {
@@ -26,33 +21,15 @@ bool CCLayerRGBA::init() {
 CC_RGBA_PROTOCOL_DEFS(CCLayerRGBA)
 
 CCLayerColor *CCLayerColor::create() {
-  auto *l = new CCLayerColor();
-  if (l->init()) {
-    l->autorelease();
-    return l;
-  }
-  delete l;
-  return nullptr;
+  return ccCreate<CCLayerColor>([&](CCLayerColor *l) { return l->init(); });
 }
 
 CCLayerColor *CCLayerColor::create(const ccColor4B &color) {
-  auto *l = new CCLayerColor();
-  if (l->initWithColor(color)) {
-    l->autorelease();
-    return l;
-  }
-  delete l;
-  return nullptr;
+  return ccCreate<CCLayerColor>([&](CCLayerColor *l) { return l->initWithColor(color); });
 }
 
 CCLayerColor *CCLayerColor::create(const ccColor4B &color, GLfloat width, GLfloat height) {
-  auto *l = new CCLayerColor();
-  if (l->initWithColor(color, width, height)) {
-    l->autorelease();
-    return l;
-  }
-  delete l;
-  return nullptr;
+  return ccCreate<CCLayerColor>([&](CCLayerColor *l) { return l->initWithColor(color, width, height); });
 }
 
 bool CCLayerColor::init() {

@@ -4,6 +4,7 @@
 
 #include "platform/cocos/core/CCDirector.h"
 #include "platform/cocos/core/CCTouch.h"
+#include "platform/cocos/visual/CCCreate.h"
 
 NS_CC_BEGIN
 
@@ -24,13 +25,7 @@ CCMenu *CCMenu::create(CCMenuItem *item, ...) {
 CCMenu *CCMenu::createWithItem(CCMenuItem *item) { return create(item, nullptr); }
 
 CCMenu *CCMenu::createWithArray(CCArray *items) {
-  auto *m = new CCMenu();
-  if (m->initWithArray(items)) {
-    m->autorelease();
-    return m;
-  }
-  delete m;
-  return nullptr;
+  return ccCreate<CCMenu>([&](CCMenu *m) { return m->initWithArray(items); });
 }
 
 bool CCMenu::init() { return initWithArray(nullptr); }

@@ -1,22 +1,10 @@
 #include "platform/cocos/visual/CCMenuItem.h"
 
 #include "platform/cocos/visual/CCActionInterval.h"
+#include "platform/cocos/visual/CCCreate.h"
 #include "platform/cocos/visual/CCSprite.h"
 
 NS_CC_BEGIN
-
-namespace {
-template <class T, class Init>
-T *make(Init init) {
-  T *item = new T();
-  if (init(item)) {
-    item->autorelease();
-    return item;
-  }
-  delete item;
-  return nullptr;
-}
-}  // namespace
 
 // ---- CCMenuItem
 
@@ -25,7 +13,7 @@ CCMenuItem::~CCMenuItem() = default;
 CCMenuItem *CCMenuItem::create() { return create(nullptr, nullptr); }
 
 CCMenuItem *CCMenuItem::create(CCObject *target, SEL_MenuHandler selector) {
-  return make<CCMenuItem>([=](CCMenuItem *i) { return i->initWithTarget(target, selector); });
+  return ccCreate<CCMenuItem>([=](CCMenuItem *i) { return i->initWithTarget(target, selector); });
 }
 
 bool CCMenuItem::initWithTarget(CCObject *target, SEL_MenuHandler selector) {
@@ -59,7 +47,7 @@ void CCMenuItem::setTarget(CCObject *target, SEL_MenuHandler selector) {
 // ---- CCMenuItemLabel
 
 CCMenuItemLabel *CCMenuItemLabel::create(CCNode *label, CCObject *target, SEL_MenuHandler selector) {
-  return make<CCMenuItemLabel>(
+  return ccCreate<CCMenuItemLabel>(
       [=](CCMenuItemLabel *i) { return i->initWithLabel(label, target, selector); });
 }
 
@@ -152,7 +140,7 @@ CCMenuItemSprite *CCMenuItemSprite::create(CCNode *normalSprite, CCNode *selecte
 CCMenuItemSprite *CCMenuItemSprite::create(CCNode *normalSprite, CCNode *selectedSprite,
                                            CCNode *disabledSprite, CCObject *target,
                                            SEL_MenuHandler selector) {
-  return make<CCMenuItemSprite>([=](CCMenuItemSprite *i) {
+  return ccCreate<CCMenuItemSprite>([=](CCMenuItemSprite *i) {
     return i->initWithNormalSprite(normalSprite, selectedSprite, disabledSprite, target, selector);
   });
 }
@@ -246,7 +234,7 @@ void CCMenuItemSprite::updateImagesVisibility() {
 // ---- CCMenuItemImage
 
 CCMenuItemImage *CCMenuItemImage::create() {
-  return make<CCMenuItemImage>([](CCMenuItemImage *i) { return i->init(); });
+  return ccCreate<CCMenuItemImage>([](CCMenuItemImage *i) { return i->init(); });
 }
 
 CCMenuItemImage *CCMenuItemImage::create(const char *normalImage, const char *selectedImage) {
@@ -266,7 +254,7 @@ CCMenuItemImage *CCMenuItemImage::create(const char *normalImage, const char *se
 CCMenuItemImage *CCMenuItemImage::create(const char *normalImage, const char *selectedImage,
                                          const char *disabledImage, CCObject *target,
                                          SEL_MenuHandler selector) {
-  return make<CCMenuItemImage>([=](CCMenuItemImage *i) {
+  return ccCreate<CCMenuItemImage>([=](CCMenuItemImage *i) {
     return i->initWithNormalImage(normalImage, selectedImage, disabledImage, target, selector);
   });
 }

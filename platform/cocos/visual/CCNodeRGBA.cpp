@@ -1,5 +1,7 @@
 #include "platform/cocos/visual/CCNodeRGBA.h"
 
+#include "platform/cocos/visual/CCCreate.h"
+
 NS_CC_BEGIN
 
 ccColor3B RGBAState::parentColor(CCNode *parent) {
@@ -35,13 +37,7 @@ void RGBAState::updateOpacity(CCNode *self, GLubyte parent) {
 }
 
 CCNodeRGBA *CCNodeRGBA::create() {
-  auto *n = new CCNodeRGBA();
-  if (n->init()) {
-    n->autorelease();
-    return n;
-  }
-  delete n;
-  return nullptr;
+  return ccCreate<CCNodeRGBA>([&](CCNodeRGBA *n) { return n->init(); });
 }
 
 bool CCNodeRGBA::init() { return CCNode::init(); }

@@ -3,42 +3,30 @@
 #include <cstring>
 
 #include "platform/cocos/core/CCDirector.h"
+#include "platform/cocos/visual/CCCreate.h"
 #include "platform/cocos/visual/CCTextureCache.h"
 #include "platform/cocos/visual/DrawPrograms.h"
 
 NS_CC_BEGIN
-
-namespace {
-template <class Init>
-CCSprite *make(Init init) {
-  auto *s = new CCSprite();
-  if (init(s)) {
-    s->autorelease();
-    return s;
-  }
-  delete s;
-  return nullptr;
-}
-}  // namespace
 
 CCSprite::CCSprite() { std::memset(&m_sQuad, 0, sizeof(m_sQuad)); }
 
 CCSprite::~CCSprite() { CC_SAFE_RELEASE(m_pobTexture); }
 
 CCSprite *CCSprite::create() {
-  return make([](CCSprite *s) { return s->init(); });
+  return ccCreate<CCSprite>([](CCSprite *s) { return s->init(); });
 }
 CCSprite *CCSprite::create(const char *fileName) {
-  return make([fileName](CCSprite *s) { return s->initWithFile(fileName); });
+  return ccCreate<CCSprite>([fileName](CCSprite *s) { return s->initWithFile(fileName); });
 }
 CCSprite *CCSprite::create(const char *fileName, const CCRect &rect) {
-  return make([fileName, &rect](CCSprite *s) { return s->initWithFile(fileName, rect); });
+  return ccCreate<CCSprite>([fileName, &rect](CCSprite *s) { return s->initWithFile(fileName, rect); });
 }
 CCSprite *CCSprite::createWithTexture(CCTexture2D *texture) {
-  return make([texture](CCSprite *s) { return s->initWithTexture(texture); });
+  return ccCreate<CCSprite>([texture](CCSprite *s) { return s->initWithTexture(texture); });
 }
 CCSprite *CCSprite::createWithTexture(CCTexture2D *texture, const CCRect &rect) {
-  return make([texture, &rect](CCSprite *s) { return s->initWithTexture(texture, rect); });
+  return ccCreate<CCSprite>([texture, &rect](CCSprite *s) { return s->initWithTexture(texture, rect); });
 }
 
 bool CCSprite::init() { return initWithTexture(nullptr, CCRect(0, 0, 0, 0)); }
@@ -105,12 +93,14 @@ void CCSprite::setTextureRect(const CCRect &rect) {
 
 void CCSprite::updateTexCoords() {
   if (!m_pobTexture) return;
+  // The rectangle is in points; the texture in pixels.
+  const float scale = CC_CONTENT_SCALE_FACTOR() > 0.0f ? CC_CONTENT_SCALE_FACTOR() : 1.0f;
   const float W = static_cast<float>(m_pobTexture->getPixelsWide());
   const float H = static_cast<float>(m_pobTexture->getPixelsHigh());
-  float left = m_obRect.origin.x / W;
-  float right = (m_obRect.origin.x + m_obRect.size.width) / W;
-  float top = m_obRect.origin.y / H;
-  float bottom = (m_obRect.origin.y + m_obRect.size.height) / H;
+  float left = m_obRect.origin.x * scale / W;
+  float right = (m_obRect.origin.x + m_obRect.size.width) * scale / W;
+  float top = m_obRect.origin.y * scale / H;
+  float bottom = (m_obRect.origin.y + m_obRect.size.height) * scale / H;
   if (m_bFlipX) std::swap(left, right);
   if (m_bFlipY) std::swap(top, bottom);
   m_sQuad.bl.texCoords = tex2(left, bottom);

@@ -28,7 +28,7 @@ class CCSprite : public CCNodeRGBA, public CCBlendProtocol {
   // The texture (retained); its premultiplied alpha sets the blend function.
   virtual void setTexture(CCTexture2D *texture);
   virtual CCTexture2D *getTexture() { return m_pobTexture; }
-  // The part of the texture shown, in pixels from its top left; it becomes the content size.
+  // The part of the texture shown, in points from its top left; it becomes the content size.
   virtual void setTextureRect(const CCRect &rect);
   const CCRect &getTextureRect() const { return m_obRect; }
 

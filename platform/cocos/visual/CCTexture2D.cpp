@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/cocos/core/CCDirector.h"
 #include "platform/cocos/visual/CCImage.h"
 #include "platform/cocos/visual/ccGLStateCache.h"
 
@@ -25,7 +26,22 @@ visual::PixelLayout layoutOf(CCTexture2DPixelFormat f) {
 
 }  // namespace
 
-int CCTexture2D::maxTextureSize() { return g_maxTextureSize; }
+namespace {
+// The GL limit replaces the default once a context exists.
+void readLimitFromGL() {
+  static bool read = false;
+  if (read || !CCDirector::sharedDirector()->hasGLContext()) return;
+  GLint limit = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+  if (limit > 0) g_maxTextureSize = limit;
+  read = true;
+}
+}  // namespace
+
+int CCTexture2D::maxTextureSize() {
+  readLimitFromGL();
+  return g_maxTextureSize;
+}
 void CCTexture2D::setMaxTextureSize(int size) {
   if (size > 0) g_maxTextureSize = size;
 }
@@ -34,6 +50,12 @@ CCTexture2D::CCTexture2D() = default;
 
 CCTexture2D::~CCTexture2D() { ccGLDeleteTexture(m_uName); }
 
+CCSize CCTexture2D::getContentSize() const {
+  const float scale = CC_CONTENT_SCALE_FACTOR();
+  if (!(scale > 0.0f) || scale == 1.0f) return m_tContentSize;
+  return CCSize(m_tContentSize.width / scale, m_tContentSize.height / scale);
+}
+
 unsigned int CCTexture2D::bitsPerPixelForFormat() const {
   return static_cast<unsigned int>(visual::bytesPerPixel(layoutOf(m_ePixelFormat)) * 8);
 }
@@ -41,7 +63,7 @@ unsigned int CCTexture2D::bitsPerPixelForFormat() const {
 bool CCTexture2D::adopt(visual::TexturePixels pixels, CCTexture2DPixelFormat format,
                         const CCSize &content, bool premultiplied) {
   if (pixels.width == 0 || pixels.height == 0) return false;
-  const unsigned limit = static_cast<unsigned>(g_maxTextureSize);
+  const unsigned limit = static_cast<unsigned>(maxTextureSize());
   if (pixels.width > limit || pixels.height > limit) return false;
   m_uPixelsWide = pixels.width;
   m_uPixelsHigh = pixels.height;
@@ -137,13 +159,6 @@ void CCTexture2D::applyParameters() {
 
 GLuint CCTexture2D::getName() {
   if (!m_bPending) return m_uName;
-  static bool limitRead = false;
-  if (!limitRead) {
-    GLint limit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-    if (limit > 0) g_maxTextureSize = limit;
-    limitRead = true;
-  }
   glGenTextures(1, &m_uName);
   ccGLBindTexture2D(m_uName);
   const int bpp = visual::bytesPerPixel(m_pixels.layout);

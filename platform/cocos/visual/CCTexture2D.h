@@ -56,7 +56,8 @@ class CCTexture2D : public CCObject {
   unsigned int getPixelsWide() const { return m_uPixelsWide; }
   unsigned int getPixelsHigh() const { return m_uPixelsHigh; }
   CCTexture2DPixelFormat getPixelFormat() const { return m_ePixelFormat; }
-  CCSize getContentSize() const { return m_tContentSize; }
+  // The used part in points (pixels / the director's content scale factor).
+  CCSize getContentSize() const;
   const CCSize &getContentSizeInPixels() const { return m_tContentSize; }
   float getMaxS() const { return m_fMaxS; }
   float getMaxT() const { return m_fMaxT; }

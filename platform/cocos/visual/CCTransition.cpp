@@ -4,6 +4,7 @@
 #include "platform/cocos/core/CCTouchDispatcher.h"
 #include "platform/cocos/visual/CCActionInstant.h"
 #include "platform/cocos/visual/CCActionInterval.h"
+#include "platform/cocos/visual/CCCreate.h"
 #include "platform/cocos/visual/CCLayerRGBA.h"
 
 NS_CC_BEGIN
@@ -161,13 +162,7 @@ CCTransitionFade *CCTransitionFade::create(float duration, CCScene *scene) {
 }
 
 CCTransitionFade *CCTransitionFade::create(float duration, CCScene *scene, const ccColor3B &color) {
-  auto *t = new CCTransitionFade();
-  if (t->initWithDuration(duration, scene, color)) {
-    t->autorelease();
-    return t;
-  }
-  delete t;
-  return nullptr;
+  return ccCreate<CCTransitionFade>([&](CCTransitionFade *t) { return t->initWithDuration(duration, scene, color); });
 }
 
 bool CCTransitionFade::initWithDuration(float duration, CCScene *scene) {

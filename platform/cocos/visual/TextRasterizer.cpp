@@ -32,28 +32,47 @@ bool readWholeFile(const std::string &path, std::vector<uint8_t> &bytes) {
   return !bytes.empty();
 }
 
-// Looks a family up through fontconfig; empty when nothing is configured.
-std::string systemFontFile(const std::string &family, int &index) {
-  index = 0;
-  if (!FcInit()) return {};
-  FcPattern *pattern = FcPatternCreate();
-  if (!pattern) return {};
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern *match = FcFontMatch(nullptr, pattern, &result);
-  std::string file;
-  if (match) {
-    FcChar8 *path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-      file = reinterpret_cast<const char *>(path);
-    int i = 0;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &i) == FcResultMatch) index = i;
-    FcPatternDestroy(match);
+// The program's own fontconfig configuration, loaded on first use and released at exit.
+class FontConfig {
+ public:
+  static FontConfig &shared() {
+    static FontConfig instance;
+    return instance;
   }
-  FcPatternDestroy(pattern);
-  return file;
+  ~FontConfig() {
+    if (config_) FcConfigDestroy(config_);
+  }
+  // The file of the face fontconfig matches to a family; empty when nothing is configured.
+  std::string fileFor(const std::string &family, int &index) {
+    index = 0;
+    if (!config_) config_ = FcInitLoadConfigAndFonts();
+    if (!config_) return {};
+    FcPattern *pattern = FcPatternCreate();
+    if (!pattern) return {};
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+    FcConfigSubstitute(config_, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(config_, pattern, &result);
+    std::string file;
+    if (match) {
+      FcChar8 *path = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+        file = reinterpret_cast<const char *>(path);
+      int i = 0;
+      if (FcPatternGetInteger(match, FC_INDEX, 0, &i) == FcResultMatch) index = i;
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return file;
+  }
+
+ private:
+  FcConfig *config_ = nullptr;
+};
+
+std::string systemFontFile(const std::string &family, int &index) {
+  return FontConfig::shared().fileFor(family, index);
 }
 
 }  // namespace

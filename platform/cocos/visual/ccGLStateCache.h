@@ -2,7 +2,7 @@
 
 #include <GLES2/gl2.h>
 
-#include "platform/cocos/visual/ccMacrosVisual.h"
+#include "platform/cocos/core/CCPlatformMacros.h"
 
 NS_CC_BEGIN
 

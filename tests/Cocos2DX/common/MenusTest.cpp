@@ -9,6 +9,7 @@
 
 #include "Cocos2DX/common/KesCCMenu.h"
 #include "Cocos2DX/common/KesMenuItems.h"
+#include "Cocos2DX/common/SoundHelpers.h"
 #include "platform/cocos/core/CCHeadlessDirector.h"
 
 USING_NS_CC;
@@ -34,7 +35,19 @@ struct Taps : public CCObject {
 };
 
 std::vector<std::string> g_sounds;
-void recordSound(const char *path) { g_sounds.emplace_back(path); }
+
+// Records the menu sounds instead of playing them.
+class RecordingAudio : public MenuAudio {
+ public:
+  bool isDeviceOpen() override { return true; }
+  void playEffect(int, const char *path) override { g_sounds.emplace_back(path); }
+  void setChannelVolume(int) override {}
+  void setMusicVolume(int) override {}
+  void pauseMusic() override {}
+  void resumeMusic() override {}
+  void playMusic(const char *) override {}
+  void stopMusic() override {}
+};
 
 // "+3" or "-3": item 3 highlighted or unhighlighted.
 std::string mark(char sign, int tag) {
@@ -156,7 +169,8 @@ TEST(KesCCMenu, TouchesActivateOnlyVisibleEnabledItemsAndUnhighlightThePreviousO
 TEST(KesCCMenu, FirstTapDescribesSecondTapConfirms) {
   Taps taps;
   Stage stage;
-  KesCCMenu::setSoundPlayer(recordSound);
+  RecordingAudio audio;
+  setMenuAudio(&audio);
   NotingItem *a = NotingItem::make(&taps, 0, 100), *b = NotingItem::make(&taps, 1, 200),
              *plain = NotingItem::make(&taps, 2, 300);
   a->setUserData(strdup("about a"));
@@ -192,7 +206,8 @@ TEST(KesCCMenu, FirstTapDescribesSecondTapConfirms) {
     EXPECT_EQ(g_sounds, c.sounds) << c.x;
     EXPECT_EQ(menu->getState(), kCCMenuStateWaiting);
   }
-  KesCCMenu::setSoundPlayer(nullptr);
+  resetSoundHelpers();
+  setMenuAudio(nullptr);
 }
 
 TEST(MenuItems, LabelItemsZoomAndRecolour) {
@@ -431,4 +446,74 @@ TEST(MenuItems, ImageSettersReplaceHideAndSize) {
   item->setLabel(l2);
   EXPECT_EQ(l1->getParent(), nullptr);
   EXPECT_EQ(item->getLabel(), l2);
+}
+
+namespace {
+
+// A selector that takes every item out of its menu, as screens do when they leave.
+struct Leaver : public CCObject {
+  CCMenu *menu = nullptr;
+  int calls = 0;
+  void onItem(CCObject *) {
+    ++calls;
+    menu->removeAllChildrenWithCleanup(true);
+  }
+};
+
+}  // namespace
+
+TEST(MenuItems, ASelectorThatEmptiesTheMenuLeavesTheActivatedItemIntact) {
+  struct Case {
+    const char *what;
+    std::function<CCMenuItem *(Leaver *)> make;
+  } cases[] = {
+      {"label item",
+       [](Leaver *l) -> CCMenuItem * {
+         return BKCCMenuItemLabel2::create(CCLabelTTF::create("Go", "Thonburi", 20), l, menu_selector(Leaver::onItem));
+       }},
+      {"image item",
+       [](Leaver *l) -> CCMenuItem * {
+         auto *i = new BKCCMenuItemLabelSprite2();
+         i->initWithLabel(CCLabelTTF::create("Go", "Thonburi", 20), image(), image(), l, menu_selector(Leaver::onItem));
+         i->autorelease();
+         return i;
+       }},
+      {"double label item",
+       [](Leaver *l) -> CCMenuItem * {
+         return BKCCMenuItemDoubleLabelSprite2::create(CCLabelTTF::create("A", "Thonburi", 20),
+                                                       CCLabelTTF::create("B", "Thonburi", 20), image(), image(), l,
+                                                       menu_selector(Leaver::onItem));
+       }},
+      {"checkable row",
+       [](Leaver *l) -> CCMenuItem * {
+         auto *i = new BKCCMenuItemArrayLabelSprite2();
+         i->initWithImages(image(), image(), image(), l, menu_selector(Leaver::onItem));
+         i->setLabel(CCLabelTTF::create("Row", "Thonburi", 20));
+         i->autorelease();
+         return i;
+       }},
+  };
+  RecordingAudio audio;
+  setMenuAudio(&audio);
+  for (const auto &c : cases) {
+    for (bool described : {false, true}) {
+      Leaver leaver;
+      Stage stage;
+      CCMenuItem *item = c.make(&leaver);
+      item->setPosition(CCPoint(100, 100));
+      KesCCMenu *menu = KesCCMenu::create(false, item, nullptr);
+      menu->setPosition(CCPoint(0, 0));
+      leaver.menu = menu;
+      CCLabelTTF *line = CCLabelTTF::create("", "Thonburi", 16);
+      if (described) menu->setDescriptionLabel(line);  // no description: the tap confirms at once
+      stage.scene->addChild(menu);
+      stage.headless.step(kStep);
+      tap(stage, 100, 100);
+      EXPECT_EQ(leaver.calls, 1) << c.what;
+      EXPECT_EQ(menu->getChildrenCount(), 0u) << c.what;
+      stage.headless.step(kStep);
+    }
+  }
+  resetSoundHelpers();
+  setMenuAudio(nullptr);
 }

@@ -11,6 +11,7 @@
 
 #include "cocos2d.h"
 #include "Cocos2DX/common/BKCCLayerBase.h"
+#include "Emulator/picture/DisplayRecords.h"
 #include "Cocos2DX/common/SoundHelpers.h"
 #include "Cocos2DX/common/StringsLoader.h"
 #include "Emulator/EmuEvent.h"
@@ -98,7 +99,9 @@ class FlowTest : public kestest::LayerTest {
     resetSoundHelpers();
     setMenuAudio(&audio);
     setFlowServices(&services);
-    StringsLoader::getInstance()->init();
+    // The English texts of the resource kit ("bk_" names come with the build values).
+    PlatformProfile::getInstance().setBuildValues();
+    StringsLoader::getInstance()->setLanguage(1);
     currentEventHandler = nullptr;
   }
   void TearDown() override {

@@ -1,6 +1,7 @@
 // Player select offline: one and two local players, the doors, the counters
 // and what reaches the runtime before the game.
 #include "Cocos2DX/common/Navigation.h"
+#include "Emulator/NetSession.h"
 #include "game/flow/BKVPlayerSelect.h"
 #include "tests/game/flow/FlowTestSupport.h"
 
@@ -143,6 +144,80 @@ TEST_F(PlayerSelectTest, BackOfflineReturnsToTheNumberOfPlayers) {
   EXPECT_EQ(audio.log, (std::vector<std::string>{"stop", kMenuMusic}));
   EXPECT_FALSE(getBool("isComingFromPlayerSelect", true));
   EXPECT_TRUE(services.log.empty()) << "offline: no disconnect, no lobby";
+}
+
+// Online, as the host, without a peer link: the partner's messages are
+// played by setting what their handling would set.
+class OnlinePlayerSelectTest : public PlayerSelectTest {
+ protected:
+  void SetUp() override {
+    PlayerSelectTest::SetUp();
+    services.online = true;
+    NetSession::getInstance().localPlayer.store(1);
+    for (int i = 0; i < 3; ++i) playerConfirmed[i].store(false);
+  }
+  void TearDown() override {
+    NetSession::getInstance().remoteCharacterReceived.store(false);
+    for (int i = 0; i < 3; ++i) playerConfirmed[i].store(false);
+    PlayerSelectTest::TearDown();
+  }
+  // The partner's answer arrives, then one frame runs the exchange.
+  void partnerSends(int character, bool confirmed) {
+    playerCharacters[2].store(character);
+    playerConfirmed[2].store(confirmed);
+    NetSession::getInstance().remoteCharacterReceived.store(true);
+    director.step();
+  }
+};
+
+TEST_F(OnlinePlayerSelectTest, HighlightingThePartnersCharacterReturnsToTheLastSent) {
+  BKVPlayerSelect *s = enter(BKVPlayerSelect::create());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->characterOf(0), 0);
+  EXPECT_EQ(s->characterOf(1), 1);
+  EXPECT_TRUE(services.has("processNetworkEvents"));
+  s->moveCursor(nav::kRight, 0);  // 1 is the partner's: on to 2
+  EXPECT_EQ(s->characterOf(0), 2);
+  partnerSends(1, false);
+  EXPECT_EQ(playerCharacters[1].load(), 2) << "sent";
+  // The partner moves to 3 while this player highlights 3 too.
+  s->moveCursor(nav::kRight, 0);
+  EXPECT_EQ(s->characterOf(0), 3);
+  partnerSends(3, false);
+  EXPECT_EQ(s->characterOf(0), 2) << "back to the last character sent";
+  EXPECT_EQ(s->getCursorEntry(0), 2);
+  EXPECT_EQ(s->characterOf(1), 3) << "the partner's cursor follows its message";
+  EXPECT_FALSE(playerConfirmed[1].load());
+}
+
+TEST_F(OnlinePlayerSelectTest, BothConfirmedThroughTheExchangeStartTheGame) {
+  BKVPlayerSelect *s = enter(BKVPlayerSelect::create());
+  ASSERT_NE(s, nullptr);
+  s->onCharacterChosen(s->face(0));
+  EXPECT_FALSE(s->hasChosen(0)) << "the exchange confirms, not the button";
+  partnerSends(1, false);
+  EXPECT_TRUE(s->hasChosen(0));
+  EXPECT_TRUE(playerConfirmed[1].load());
+  partnerSends(1, true);
+  EXPECT_TRUE(s->hasChosen(1));
+  director.advance(1.6f);
+  ASSERT_EQ(director.sceneChanges().size(), 1u);
+  EXPECT_EQ(nextScreen(), "StandInScreen");
+  for (const auto &line : services.log) EXPECT_EQ(line.rfind("character", 0), std::string::npos) << line;
+}
+
+TEST_F(OnlinePlayerSelectTest, BackAsGuestLeavesTheLobbyForTheMainMenu) {
+  NetSession::getInstance().localPlayer.store(2);
+  BKVPlayerSelect *s = enter(BKVPlayerSelect::create());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->forcedCursor(), 1);
+  services.lobby = 77;
+  services.log.clear();
+  s->onBack();
+  EXPECT_EQ(services.log, (std::vector<std::string>{"cleanDisconnect", "leaveAndWait"}));
+  EXPECT_TRUE(getBool("isFirstLaunch", false));
+  EXPECT_EQ(nextScreen(), "BKVMainMenu");
+  EXPECT_EQ(transitionOf(), "CCTransitionMoveInB");
 }
 
 }  // namespace

@@ -113,6 +113,17 @@ TEST_F(SelectModeTest, TheCreditsCycleAndTheirText) {
   EXPECT_EQ(s->creditsText(), toUpperLabel(flow::text("desc_credits")) + ": 20");
 }
 
+TEST_F(SelectModeTest, TheCreditsTextKeepsWideCharactersWhole) {
+  StringsLoader::getInstance()->setLanguage(3);
+  BKVSelectMode *s = screen();
+  ASSERT_NE(s, nullptr);
+  const std::string text = s->creditsText();
+  EXPECT_EQ(text.rfind("\xE6\x97\xA5", 0), 0u) << text;
+  EXPECT_NE(text.find("CREDITS"), std::string::npos) << text;
+  EXPECT_EQ(text, toUpperLabel(flow::text("desc_credits") + ": " + flow::text("freeplay_credits")));
+  StringsLoader::getInstance()->setLanguage(1);
+}
+
 TEST_F(SelectModeTest, MissionModeTurnsHighScoresOffAndSlidesToMissionSelect) {
   BKVSelectMode *s = screen();
   ASSERT_NE(s, nullptr);

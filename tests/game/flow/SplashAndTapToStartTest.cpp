@@ -163,4 +163,25 @@ TEST_F(TapToStartTest, KeysCountOnlyWhenTheyAreAPlayersConfirmOrStart) {
   EXPECT_EQ(nextScreen(), "BKVMainMenu");
 }
 
+TEST_F(TapToStartTest, PadsUseTheGameMappingAndPressTwoButtonsStartsOnce) {
+  const int start = ControlsMapping::getInstance().code(0, 2, kInputStart);
+  const int a = ControlsMapping::getInstance().code(0, 2, kInputA);
+  ASSERT_GE(start, 0);
+  ASSERT_GE(a, 0);
+  pads.pads.push_back(JoystickInfo{"pad", 2, 1, 16});
+  TapToStart *t = enter(TapToStart::create());
+  ASSERT_NE(t, nullptr);
+  director.step();  // the pad pump's first frame only starts its timer
+  pads.queue.push_back(JoystickEvent{kJoyHatMotion, 0, 0, 1});
+  director.step();
+  EXPECT_TRUE(director.sceneChanges().empty()) << "directions do nothing here";
+  pads.queue.push_back(JoystickEvent{kJoyButtonDown, 0, start, 0});
+  pads.queue.push_back(JoystickEvent{kJoyButtonDown, 0, a, 0});
+  director.step();
+  director.step();
+  EXPECT_EQ(director.sceneChanges().size(), 1u);
+  EXPECT_EQ(nextScreen(), "BKVMainMenu");
+  EXPECT_EQ(count(kSelect), 1);
+}
+
 }  // namespace

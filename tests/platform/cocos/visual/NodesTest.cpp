@@ -191,3 +191,22 @@ TEST(Labels, TtfNamesAreReadThroughTheFileUtilities) {
   EXPECT_EQ(visual::TextRasterizer::shared().originOf(font), visual::FaceOrigin::File);
   (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
+
+TEST(ContentScale, TexturesAndLabelsMeasureInPointsAtTwicePixels) {
+  Stage stage;
+  const std::string dir = visualtest::tempFolder();
+  const std::string png = writePng(dir, "wide.png", 40, 20, testimages::solid(40, 20, 4, {5, 5, 5, 255}));
+  CCLabelTTF *one = CCLabelTTF::create("Scale", "Thonburi", 20);
+  const CCSize atOne = one->getContentSize();
+  CCDirector::sharedDirector()->setContentScaleFactor(2.0f);
+  CCLabelTTF *two = CCLabelTTF::create("Scale", "Thonburi", 20);
+  CCSprite *sprite = CCSprite::create(png.c_str());
+  CCDirector::sharedDirector()->setContentScaleFactor(1.0f);
+  EXPECT_NEAR(two->getContentSize().width, atOne.width, 2);
+  EXPECT_NEAR(two->getContentSize().height, atOne.height, 2);
+  EXPECT_NEAR(two->getTexture()->getContentSizeInPixels().width, 2 * atOne.width, 4);
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_FLOAT_EQ(sprite->getContentSize().width, 20);
+  EXPECT_FLOAT_EQ(sprite->getQuad().br.texCoords.u, 40.0f / 64);  // the whole picture still shows
+  (void)std::system(("rm -rf '" + dir + "'").c_str());
+}

@@ -54,9 +54,13 @@ BKVMultiplayerLobby::BKVMultiplayerLobby() {
   }
 }
 
-BKVMultiplayerLobby::~BKVMultiplayerLobby() {
+BKVMultiplayerLobby::~BKVMultiplayerLobby() { stopListening(); }
+
+void BKVMultiplayerLobby::stopListening() {
   unschedule(schedule_selector(BKVMultiplayerLobby::refreshLobbyList));
+  ui_.cancel();
   if (!registered_) return;
+  registered_ = false;
   if (IGalaxy *g = onlinescreens::service()) {
     g->GetListenerRegistrar()->Unregister(LOBBY_LIST, static_cast<ILobbyListListener *>(this));
     onlinescreens::readLastError();
@@ -412,6 +416,7 @@ void BKVMultiplayerLobby::OnLobbyEntered(const GalaxyID &lobby, LobbyEnterResult
 }
 
 void BKVMultiplayerLobby::goToPartyScene() {
+  stopListening();
   flow::leaveTo(this, kSceneParty, SceneTransition::MoveInT);
 }
 
@@ -450,11 +455,13 @@ void BKVMultiplayerLobby::onCreateButton(CCObject *) {
   flow::setBool("isCameFromLobby", true);
   menusound::play(menusound::kSelect);
   if (flowServices().currentLobby() != 0) flowServices().leaveLobbyAndWait();
+  stopListening();
   flow::leaveTo(this, kSceneSelectMode, SceneTransition::MoveInT);
 }
 
 void BKVMultiplayerLobby::onBack() {
   unschedule(schedule_selector(BKVMultiplayerLobby::refreshLobbyList));
   menusound::play(menusound::kPreselect);
+  stopListening();
   flow::leaveToScene(this, &multiplayerSelectSceneOrStandIn, SceneTransition::None);
 }

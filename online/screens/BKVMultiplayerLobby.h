@@ -78,6 +78,7 @@ class BKVMultiplayerLobby : public BKCCLayer<BKVMultiplayerLobby>,
 
  private:
   void join();
+  void stopListening();
   void goToPartyScene();
   void setList(std::vector<LobbyListEntry> list);
 

@@ -78,6 +78,13 @@ void BKVMultiplayerParty::registerListeners(bool on) {
   registered_ = on;
 }
 
+void BKVMultiplayerParty::leaveFor(int sceneId, SceneTransition transition) {
+  // Nothing that arrives from now on touches this screen's nodes.
+  registerListeners(false);
+  ui_.cancel();
+  flow::leaveTo(this, sceneId, transition);
+}
+
 bool BKVMultiplayerParty::init() {
   if (!initLayer("bg_create_multiplayer", CCSizeMake(1024, 768), "multiplayer_title", ccp(512, 717), nullptr,
                  CCPointZero))
@@ -454,12 +461,12 @@ void BKVMultiplayerParty::startAsFirstPlayer() {
   s.setDifficulty(flow::getInt("difficulty", 1) - 1);
   s.stageSelect(flow::getInt("stage", 0));
   flow::setBool("isFirstPlayer", true);
-  flow::leaveTo(this, kScenePlayerSelect, SceneTransition::MoveInT);
+  leaveFor(kScenePlayerSelect, SceneTransition::MoveInT);
 }
 
 void BKVMultiplayerParty::startAsSecondPlayer() {
   flow::setBool("isFirstPlayer", false);
-  flow::leaveTo(this, kScenePlayerSelect, SceneTransition::MoveInT);
+  leaveFor(kScenePlayerSelect, SceneTransition::MoveInT);
 }
 
 void BKVMultiplayerParty::emuLobbyError() {
@@ -482,7 +489,7 @@ void BKVMultiplayerParty::emuExit() {
 
 void BKVMultiplayerParty::goToMainMenu() {
   flow::setBool("isFirstLaunch", false);
-  flow::leaveTo(this, kSceneMainMenu, SceneTransition::None);
+  leaveFor(kSceneMainMenu, SceneTransition::None);
 }
 
 void BKVMultiplayerParty::onInviteButton(CCObject *) {
@@ -579,5 +586,5 @@ void BKVMultiplayerParty::onBack() {
     next = flow::getBool("isArcadeMode", true) ? kSceneSelectMode : kSceneMissionSelect;
   else
     next = flow::getBool("isCameFromLobby", false) ? kSceneLobbyBrowser : kSceneMainMenu;
-  flow::leaveTo(this, next, SceneTransition::MoveInB);
+  leaveFor(next, SceneTransition::MoveInB);
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Cocos2DX/common/BKCCLayerBase.h"
+#include "Cocos2DX/common/SceneChange.h"
 #include "Emulator/EmuEvent.h"
 #include "online/screens/OnlineScreens.h"
 #include "platform/galaxy/GalaxyApi.h"
@@ -74,8 +75,8 @@ class BKVMultiplayerParty : public BKCCLayer<BKVMultiplayerParty>,
   // For tests.
   GalaxyID lobbyId() const { return GalaxyID(lobbyId_.load()); }
   GalaxyID peerId() const { return GalaxyID(peerId_.load()); }
-  bool matchStarted() const { return matchStarted_; }
-  bool isHost() const { return isHost_; }
+  bool matchStarted() const { return matchStarted_.load(); }
+  bool isHost() const { return isHost_.load(); }
   bool popupShown() const { return popup_ != nullptr; }
   cocos2d::CCLabelTTF *lobbyNameLabel() const { return lobbyName_; }
   cocos2d::CCLabelTTF *seatName(int k) const { return seatName_[k]; }
@@ -88,6 +89,7 @@ class BKVMultiplayerParty : public BKCCLayer<BKVMultiplayerParty>,
 
  private:
   void registerListeners(bool on);
+  void leaveFor(int sceneId, SceneTransition transition);
   void onLobbyEnteredUi(bool ok);
   void goToMainMenu();
   void startAsFirstPlayer();
@@ -112,7 +114,7 @@ class BKVMultiplayerParty : public BKCCLayer<BKVMultiplayerParty>,
   cocos2d::CCNode *popup_ = nullptr;
   cocos2d::CCLabelTTF *popupLabel_ = nullptr;
 
-  bool isHost_ = false;
+  std::atomic<bool> isHost_{false};
   std::atomic<uint64_t> lobbyId_{0};
   uint64_t invitedLobby_ = 0;
   std::mutex logOnMutex_;
@@ -121,7 +123,7 @@ class BKVMultiplayerParty : public BKCCLayer<BKVMultiplayerParty>,
   std::atomic<bool> loggedOn_{false};
   uint64_t ownId_ = 0;
   std::atomic<uint64_t> peerId_{0};
-  bool matchStarted_ = false;
+  std::atomic<bool> matchStarted_{false};
   std::atomic<bool> startQueued_{false};
   bool registered_ = false;
   BKMenuItem entries_[kEntryCount];

@@ -4,6 +4,7 @@
 #include "Cocos2DX/common/SceneChange.h"
 #include "Emulator/GameManager.h"
 #include "game/SceneFactory.h"
+#include "game/scene/CommonEmuScene.h"
 #include "game/flow/FlowServices.h"
 #include "online/GalaxyManager.h"
 #include "online/screens/BKVMultiplayerLobby.h"
@@ -49,9 +50,11 @@ void registerOnlineScreens() {
   // A game-join request moves whatever runs to the party screen, on the UI
   // thread's next frame (the manager posts it there).
   GalaxyManager::getInstance().setPartySceneLauncher([] {
-    // An offline game in progress stops running before its scene goes.
-    GameManager &game = GameManager::getInstance();
-    if (!game.paused.load()) game.pause();
+    // A game in progress stops running before its scene goes.
+    if (dynamic_cast<CommonEmuScene *>(currentEventHandler.load())) {
+      GameManager &game = GameManager::getInstance();
+      if (!game.paused.load()) game.pause();
+    }
     if (CCScene *scene = partyScene()) showScene(scene, SceneChangeMode::Replace, SceneTransition::None);
   });
 }

@@ -25,6 +25,9 @@ class UiHandOver {
   UiHandOver(const UiHandOver &) = delete;
   UiHandOver &operator=(const UiHandOver &) = delete;
   void post(std::function<void()> work);
+  // Drops the work still queued and any posted later: the screen is leaving
+  // and its nodes are going.
+  void cancel() { alive_->store(false); }
 
  private:
   std::shared_ptr<std::atomic<bool>> alive_;

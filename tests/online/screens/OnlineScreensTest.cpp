@@ -7,6 +7,7 @@
 
 #include "Cocos2DX/common/FileOperation.h"
 #include "Cocos2DX/common/KesMenuItems.h"
+#include "game/flow/BKVMainMenu.h"
 #include "game/flow/FlowParts.h"
 #include "online/GalaxyManager.h"
 #include "online/screens/BKVMultiplayerLobby.h"
@@ -301,6 +302,111 @@ TEST_F(OnlineScreensTest, PartyInvitationWithAValidIdJoinsAndBackLeaves) {
   EXPECT_TRUE(services.has("cleanDisconnect"));
   EXPECT_EQ(nextScreen(), "BKVMainMenu");
   EXPECT_EQ(gm.currentLobby.load(), 0u);
+}
+
+TEST_F(OnlineScreensTest, PartyBackRoutesByHowThePartyWasReached) {
+  ASSERT_TRUE(signIn());
+  hubtest::Player *host = hostLobby(700, "Host", {{"name", "HOST'S PARTY"}, {"start", "0"}});
+  galaxy::api::GalaxyID lobby;
+  for (const std::string &l : host->rec.lines())
+    if (l.rfind("entered ", 0) == 0) lobby = galaxy::api::GalaxyID(std::strtoull(l.c_str() + 8, nullptr, 10));
+  const struct {
+    const char *path;
+    bool arcade;
+    const char *screen;
+  } cases[] = {
+      {"host", true, "BKVSelectMode"},
+      {"host", false, "BKVMissionSelect"},
+      {"browser", true, "BKVMultiplayerLobby"},
+  };
+  for (const auto &c : cases) {
+    setBool("isArcadeMode", c.arcade);
+    const bool browser = std::string(c.path) == "browser";
+    if (browser) {
+      gm.currentLobby.store(lobby.ToUint64());
+      services.lobby = lobby.ToUint64();
+    }
+    BKVMultiplayerParty *p = enter(BKVMultiplayerParty::create());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->isHost(), !browser) << c.path;
+    EXPECT_EQ(getBool("isCameFromLobby", false), browser) << c.path;
+    if (browser) {
+      EXPECT_EQ(p->lobbyId(), lobby);
+    } else {
+      ASSERT_TRUE(pumpUntil([&] { return p->lobbyId().IsValid(); })) << c.path;
+      services.lobby = p->lobbyId().ToUint64();
+    }
+    services.log.clear();
+    p->onBack();
+    EXPECT_TRUE(services.has("cleanDisconnect")) << c.path;
+    EXPECT_TRUE(services.has("leaveAndWait")) << c.path << ": the lobby is left with the bounded wait";
+    EXPECT_EQ(nextScreen(), c.screen) << c.path << (c.arcade ? " arcade" : " mission");
+    EXPECT_EQ(gm.currentLobby.load(), 0u);
+    director.step();
+    director.step();
+  }
+}
+
+TEST_F(OnlineScreensTest, PartyInvitationWithoutLogOnShowsTheServiceError) {
+  // No service at all: the wait ends at once (bounded) and joins nothing.
+  const int wait = BKVMultiplayerParty::logOnWaitMs;
+  BKVMultiplayerParty::logOnWaitMs = 0;
+  gm.setInvitationText("123");
+  BKVMultiplayerParty *p = enter(BKVMultiplayerParty::create());
+  BKVMultiplayerParty::logOnWaitMs = wait;
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->popupShown());
+  EXPECT_EQ(std::string(p->popupLabel()->getString()), StringsLoader::getInstance()->getString("galaxy_error"));
+  EXPECT_EQ(p->getCursorEntry(0), BKVMultiplayerParty::kPopupBack);
+}
+
+TEST_F(OnlineScreensTest, PartyInvitationWaitsForTheLogOnNotice) {
+  // The service starts signing in; the emulator thread's pump delivers the
+  // state notice that ends the party's wait (long before the 15 s bound).
+  hubtest::Player *host = nullptr;
+  {
+    const std::string token = hub.addUser(kMe, "Tester");
+    const std::string profile = folder / "profile.txt";
+    std::ofstream(profile) << hub.profileText(kMe, token);
+    setenv(galaxy::client::kProfileVariable, profile.c_str(), 1);
+    FileOperation::resetForTesting();
+    gm.setUiPoster(nullptr);
+  }
+  host = hostLobby(800, "Host", {{"name", "HOST'S PARTY"}, {"start", "0"}});
+  galaxy::api::GalaxyID lobby;
+  for (const std::string &l : host->rec.lines())
+    if (l.rfind("entered ", 0) == 0) lobby = galaxy::api::GalaxyID(std::strtoull(l.c_str() + 8, nullptr, 10));
+  ASSERT_TRUE(gm.initialize());
+  gm.setInvitationText(std::to_string(lobby.ToUint64()).c_str());
+  std::atomic<bool> stop{false};
+  std::thread emulatorThread([&] {
+    while (!stop.load()) {
+      gm.pumpFromEmulatorThread();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  BKVMultiplayerParty *p = BKVMultiplayerParty::create();
+  stop = true;
+  emulatorThread.join();
+  ASSERT_NE(p, nullptr);
+  enter(p);
+  EXPECT_FALSE(p->popupShown()) << "logged on within the wait";
+  ASSERT_TRUE(pumpUntil([&] { return p->lobbyId() == lobby; }));
+}
+
+TEST_F(OnlineScreensTest, AGameJoinRequestMovesTheMainMenuToThePartyOnTheNextFrame) {
+  ASSERT_TRUE(signIn());
+  onlinescreens::registerOnlineScreens();
+  gm.setUiPoster([](std::function<void()> work) { CCUIThreadQueue::sharedQueue()->post(std::move(work)); });
+  gm.setCleanDisconnect([this] { services.add("cleanDisconnect"); });
+  ASSERT_NE(enter(BKVMainMenu::create()), nullptr);
+  gm.OnGameJoinRequested(galaxy::api::GalaxyID(900), "+connect_not-a-number");
+  gm.OnGameJoinRequested(galaxy::api::GalaxyID(900), "+connect_12345");
+  EXPECT_TRUE(director.sceneChanges().empty()) << "nothing changes inside the listener";
+  director.step();
+  ASSERT_FALSE(director.sceneChanges().empty());
+  EXPECT_EQ(nextScreen(), "BKVMultiplayerParty");
+  EXPECT_EQ(director.sceneChanges().size(), 1u) << "one party screen per batch of requests";
 }
 
 }  // namespace

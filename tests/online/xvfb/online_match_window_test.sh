@@ -3,8 +3,10 @@
 # virtual X screen (focus loss pauses a game, so two windows on one screen
 # would pause each other), with its own writable folder and user, driven by
 # xdotool: A creates a public arcade lobby, B finds "A'S PARTY" in the
-# browser and joins, A starts, and both reach player select. The hub drops
-# 10% of the unreliable packets it relays.
+# browser and joins, A starts, both pass player select (B first tries the
+# character A took) into the game; A pauses and B waits until A resumes; A
+# quits to the main menu and B, told the other player left, reaches it through
+# its disconnect button. The hub drops 10% of the unreliable packets it relays.
 # Usage: online_match_window_test.sh <brkvey> <brkvey-hub> <folder for the screenshots>
 set -u
 BIN=$1
@@ -72,6 +74,45 @@ player() {
       touch "$WORK/B_in_party"
     fi
     waitfor BKVPlayerSelect 200; sleep 1.5; shot 5_playerselect
+    # A takes the character under its cursor; B tries the same one, is
+    # refused, and takes the next.
+    if [ "$NAME" = A ]; then
+      key Return; sleep 0.5; touch "$WORK/A_picked"
+    else
+      for i in $(seq 100); do [ -f "$WORK/A_picked" ] && break; sleep 0.1; done
+      sleep 1.5
+      # Onto the character A took (refused: the cursor stays), then its own.
+      key Left; sleep 1; shot 6_refused
+      key Return
+    fi
+    if waitfor BKVEmuScene 300; then
+      sleep 2.5; shot 7_game
+      touch "$WORK/${NAME}_played"
+      for i in $(seq 200); do [ -f "$WORK/A_played" ] && [ -f "$WORK/B_played" ] && break; sleep 0.1; done
+      if [ "$NAME" = A ]; then
+        # Pause (Escape held), then resume with Escape again.
+        timeout 3 xdotool keydown Escape; sleep 0.6; timeout 3 xdotool keyup Escape; sleep 1.5; shot 8_paused
+        touch "$WORK/A_paused"
+        for i in $(seq 100); do [ -f "$WORK/B_saw_wait" ] && break; sleep 0.1; done
+        key Escape; sleep 1.5; touch "$WORK/A_resumed"
+        for i in $(seq 100); do [ -f "$WORK/B_saw_resume" ] && break; sleep 0.1; done
+        # Quit to the main menu: pause, quit, yes.
+        timeout 3 xdotool keydown Escape; sleep 0.6; timeout 3 xdotool keyup Escape; sleep 0.8
+        key Up; key Return; sleep 0.4; key Left; key Return
+        waitfor BKVMainMenu 100 2; sleep 1; shot 9_mainmenu
+        touch "$WORK/A_quit"
+      else
+        for i in $(seq 100); do [ -f "$WORK/A_paused" ] && break; sleep 0.1; done
+        sleep 1; shot 8_wait_popup; touch "$WORK/B_saw_wait"
+        for i in $(seq 100); do [ -f "$WORK/A_resumed" ] && break; sleep 0.1; done
+        sleep 1; shot 8b_resumed; touch "$WORK/B_saw_resume"
+        for i in $(seq 150); do [ -f "$WORK/A_quit" ] && break; sleep 0.1; done
+        sleep 3; shot 9_peer_lost
+        # Its disconnect button, then yes.
+        key Return; sleep 0.5; key Left; key Return
+        waitfor BKVMainMenu 100 2; sleep 1; shot 10_mainmenu
+      fi
+    fi
     touch "$WORK/${NAME}_done"
     for i in $(seq 300); do [ -f "$WORK/A_done" ] && [ -f "$WORK/B_done" ] && break; sleep 0.1; done
     sleep 1
@@ -87,15 +128,16 @@ PB=$!
 wait $PA $PB
 
 for N in A B; do
+  cp "$WORK/$N/out" "$OUT/online_${N}_log.txt" 2>/dev/null
   echo "--- $N: scene trace"
   cat "$WORK/$N/trace" 2>/dev/null
   seen=$(sed -n 's/^scene \(.*\)$/\1/p' "$WORK/$N/trace" 2>/dev/null | grep -v "^CCTransition" | tr '\n' ' ')
   case $N in
-    A) want="BKVMainMenu BKVMultiplayerSelect BKVMultiplayerLobby BKVSelectMode BKVMultiplayerParty BKVPlayerSelect" ;;
-    B) want="BKVMainMenu BKVMultiplayerSelect BKVMultiplayerLobby BKVMultiplayerParty BKVPlayerSelect" ;;
+    A) want="BKVMainMenu BKVMultiplayerSelect BKVMultiplayerLobby BKVSelectMode BKVMultiplayerParty BKVPlayerSelect BKVEmuScene BKVMainMenu" ;;
+    B) want="BKVMainMenu BKVMultiplayerSelect BKVMultiplayerLobby BKVMultiplayerParty BKVPlayerSelect BKVEmuScene BKVMainMenu" ;;
   esac
   case " $seen" in
-    *" $want "*) ;;
+    *" $want ") ;;
     *) fail "$N: scenes were \"$seen\", expected \"... $want ...\"" ;;
   esac
 done

@@ -26,7 +26,9 @@ struct Row {
   SceneFactory::SceneMaker override;
 };
 
-// Listed ids and the screens they give, in id order.
+// Listed ids and the screens they give, in id order. A screen that exists
+// takes its row with its own maker, e.g. {kSceneMainMenu, "BKVMainMenu", true,
+// &sceneOf<BKVMainMenu>, nullptr}.
 Row gTable[] = {
     {kSceneTapToStart, "TapToStart", true, &sceneOf<TapToStart>, nullptr},
     {kSceneMainMenu, "BKVMainMenu", true, &sceneOf<BKVMainMenu>, nullptr},

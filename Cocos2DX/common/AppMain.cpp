@@ -14,10 +14,23 @@
 #include "Cocos2DX/common/ShellSeams.h"
 #include "Emulator/ResourcePaths.h"
 #include "Emulator/picture/DisplayRecords.h"
+#include "platform/cocos/support/CocosEngineServices.h"
 
 USING_NS_CC;
 
 char versionText[256] = "";
+
+namespace {
+
+// The engine's services for the runtime: settings and the writable folder, and
+// the director's figures of the frame being drawn.
+class ShellEngineServices : public engine::CocosEngineServices {
+ public:
+  double drawSceneTime() override { return CCDirector::sharedDirector()->getDrawSceneTime(); }
+  void setRenderFrame(bool render) override { CCDirector::sharedDirector()->setRenderFrame(render); }
+};
+
+}  // namespace
 
 std::string executableFolder() {
   char path[PATH_MAX];
@@ -122,6 +135,8 @@ int appMain() {
   ResourcePaths::initGamePath();
   files->archivePath = KesFileUtilsLinux::kArchiveName;
   files->absentNames.clear();
+  static ShellEngineServices services;
+  engine::installServices(&services);
 
   AppDelegate app;
   CCEGLView *view = CCEGLView::sharedOpenGLView();

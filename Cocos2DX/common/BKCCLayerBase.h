@@ -136,13 +136,5 @@ class BKCCLayerBase : public KesCCLayer {
 template <class T>
 class BKCCLayer : public BKCCLayerBase {
  public:
-  static T *create() {
-    T *layer = new T();
-    if (layer->init()) {
-      layer->autorelease();
-      return layer;
-    }
-    delete layer;
-    return nullptr;
-  }
+  static T *create() { return createInitialised<T>(); }
 };

@@ -3,8 +3,17 @@
 #include <vector>
 
 #include "Cocos2DX/common/DisplayBackend.h"
-#include "Cocos2DX/common/KestroMouseDelegate.h"
 #include "cocos2d.h"
+
+// Receives the mouse from the window (points in the view's coordinates, origin
+// at the top left; masks are the mouse messages' button bits).
+class KestroMouseDelegate {
+ public:
+  virtual ~KestroMouseDelegate() = default;
+  virtual void mouseMoved(cocos2d::CCPoint point) { (void)point; }
+  virtual void mouseButtonsPressed(int mask) { (void)mask; }
+  virtual void mouseButtonsReleased(int mask) { (void)mask; }
+};
 
 // Receives keys and characters with a modifier mask (bit 0 Shift, bit 1 Ctrl, bit 2 Alt).
 class KestroKeyboardListener {

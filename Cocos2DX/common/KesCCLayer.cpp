@@ -13,12 +13,7 @@ USING_NS_CC;
 
 namespace {
 
-// The display manager's one mouse listener.
-KestroMouseDelegate *&listenerSlot() {
-  static KestroMouseDelegate *listener = nullptr;
-  return listener;
-}
-void setMouseListener(KestroMouseDelegate *listener) { listenerSlot() = listener; }
+void setMouseListener(KestroMouseDelegate *listener) { DisplayModeManager::getInstance().setMouseListener(listener); }
 
 CCMenuItem *asItem(CCNode *node) { return dynamic_cast<CCMenuItem *>(node); }
 
@@ -34,7 +29,7 @@ void FocusNodeOps::activate(CCNode *node) {
   if (CCMenuItem *item = asItem(node)) item->activate();
 }
 
-KestroMouseDelegate *KesCCLayer::mouseListener() { return listenerSlot(); }
+KestroMouseDelegate *KesCCLayer::mouseListener() { return DisplayModeManager::getInstance().getMouseListener(); }
 
 bool &KesCCLayer::firstLabelFlag() {
   static bool first = true;
@@ -57,7 +52,7 @@ KesCCLayer::~KesCCLayer() {
   }
   // A layer that is not running ignores setMouseEnabled(false): never leave
   // the display manager pointing at a destroyed layer.
-  if (mouseListener() == this) setMouseListener(nullptr);
+  if (KesCCLayer::mouseListener() == this) setMouseListener(nullptr);
   // Nor leave the keyboard dispatcher holding it (a layer can be disabled
   // with its keyboard on, where the switches above do nothing).
   if (keyboardRegistered_) registerKeyboard(false);
@@ -142,7 +137,7 @@ void KesCCLayer::setMouseEnabled(bool on) {
   mouseEnabled_ = on;
   if (on) {
     setMouseListener(this);
-  } else if (mouseListener() == this) {
+  } else if (KesCCLayer::mouseListener() == this) {
     setMouseListener(nullptr);
   }
 }

@@ -10,7 +10,7 @@
 #include "Cocos2DX/common/KeepAwake.h"
 #include "Cocos2DX/common/MenuInput.h"
 #include "Cocos2DX/common/SDLJoystickHandler.h"
-#include "Cocos2DX/common/KestroMouseDelegate.h"
+#include "Cocos2DX/common/DisplayModeManager.h"
 
 class KesCCMenu;
 
@@ -23,6 +23,19 @@ struct FocusNodeOps {
 
 // The node's left, right, up and down neighbours (each may be null).
 using FocusEntry = FocusEntryOf<cocos2d::CCNode>;
+
+// The two-phase create of a screen class: construct, init(), autorelease;
+// the object is deleted and null returned when init() fails.
+template <class T>
+T *createInitialised() {
+  T *layer = new T();
+  if (layer->init()) {
+    layer->autorelease();
+    return layer;
+  }
+  delete layer;
+  return nullptr;
+}
 
 // Base layer of every screen but the splash screen: keyboard keys, pads and
 // mouse buttons become the menu actions below, which screens override. Input

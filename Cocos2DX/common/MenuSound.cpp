@@ -2,11 +2,13 @@
 
 #include <atomic>
 
+#include "Cocos2DX/common/SoundHelpers.h"
+
 namespace menusound {
 namespace {
 
-void defaultPlay(const char *) {}
-void defaultStop() {}
+void defaultPlay(const char *path) { ::playSound(path); }
+void defaultStop() { ::stopMusic(); }
 
 std::atomic<Player> gPlayer{&defaultPlay};
 std::atomic<Stopper> gStopper{&defaultStop};

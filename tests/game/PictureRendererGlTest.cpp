@@ -17,6 +17,12 @@ namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
+// The sanitizer builds keep their own allocator: the count is taken in the
+// plain build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define COUNTS_ALLOCATIONS 0
+#else
+#define COUNTS_ALLOCATIONS 1
 void *operator new(std::size_t n) {
   ++allocations;
   if (void *p = std::malloc(n ? n : 1)) return p;
@@ -24,6 +30,7 @@ void *operator new(std::size_t n) {
 }
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -178,6 +185,7 @@ TEST_F(PictureRendererGlTest, PicturesLandWhereTheRectangleSays) {
 }
 
 TEST_F(PictureRendererGlTest, AFrameOfUploadAndDrawAllocatesNothing) {
+  if (!COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the plain build";
   target(1920, 1080);
   bool desktop = false;
   program = picture::createProgram(picture::programNameForScanlineMode(2), desktop);

@@ -111,33 +111,36 @@ CCPoint CCEGLViewProtocol::surfacePointToFrame(const CCPoint &p) const {
 }
 
 namespace {
-// Rounds outwards so abutting rectangles leave no gap.
-void toPixels(const CCRect &r, GLint &x, GLint &y, GLsizei &w, GLsizei &h) {
-  x = static_cast<GLint>(std::floor(r.origin.x + 0.5f));
-  y = static_cast<GLint>(std::floor(r.origin.y + 0.5f));
-  w = static_cast<GLsizei>(std::floor(r.origin.x + r.size.width + 0.5f)) - x;
-  h = static_cast<GLsizei>(std::floor(r.origin.y + r.size.height + 0.5f)) - y;
-}
+// The surface's pixel rectangle of a rectangle in design units, rounded so
+// abutting rectangles leave no gap.
+struct PixelRect {
+  GLint x, y;
+  GLsizei w, h;
+};
 }  // namespace
+
+static PixelRect surfacePixels(const CCEGLViewProtocol &view, float x, float y, float w, float h) {
+  const CCRect &vp = view.getViewPortRect();
+  const float sx = view.getScaleX(), sy = view.getScaleY();
+  const CCRect r = view.frameRectToSurface(CCRect(x * sx + vp.origin.x, y * sy + vp.origin.y, w * sx, h * sy));
+  PixelRect p;
+  p.x = static_cast<GLint>(std::floor(r.origin.x + 0.5f));
+  p.y = static_cast<GLint>(std::floor(r.origin.y + 0.5f));
+  p.w = static_cast<GLsizei>(std::floor(r.origin.x + r.size.width + 0.5f)) - p.x;
+  p.h = static_cast<GLsizei>(std::floor(r.origin.y + r.size.height + 0.5f)) - p.y;
+  return p;
+}
 
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
   if (!CCDirector::sharedDirector()->hasGLContext()) return;
-  CCRect frame(x * m_fScaleX + m_obViewPortRect.origin.x, y * m_fScaleY + m_obViewPortRect.origin.y, w * m_fScaleX,
-               h * m_fScaleY);
-  GLint px, py;
-  GLsizei pw, ph;
-  toPixels(frameRectToSurface(frame), px, py, pw, ph);
-  glViewport(px, py, pw, ph);
+  const PixelRect p = surfacePixels(*this, x, y, w, h);
+  glViewport(p.x, p.y, p.w, p.h);
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
   if (!CCDirector::sharedDirector()->hasGLContext()) return;
-  CCRect frame(x * m_fScaleX + m_obViewPortRect.origin.x, y * m_fScaleY + m_obViewPortRect.origin.y, w * m_fScaleX,
-               h * m_fScaleY);
-  GLint px, py;
-  GLsizei pw, ph;
-  toPixels(frameRectToSurface(frame), px, py, pw, ph);
-  glScissor(px, py, pw, ph);
+  const PixelRect p = surfacePixels(*this, x, y, w, h);
+  glScissor(p.x, p.y, p.w, p.h);
 }
 
 bool CCEGLViewProtocol::isScissorEnabled() {

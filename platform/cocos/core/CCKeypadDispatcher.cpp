@@ -1,90 +1,21 @@
 #include "platform/cocos/core/CCKeypadDispatcher.h"
 
-#include <algorithm>
-
 NS_CC_BEGIN
 
-namespace {
+void CCKeypadDispatcher::addDelegate(CCKeypadDelegate *delegate) { m_delegates.add(delegate); }
 
-// The shared bookkeeping of the two key dispatchers.
-template <typename D>
-void addTo(std::vector<D *> &list, D *d) {
-  if (d && std::find(list.begin(), list.end(), d) == list.end()) list.push_back(d);
-}
+void CCKeypadDispatcher::removeDelegate(CCKeypadDelegate *delegate) { m_delegates.remove(delegate); }
 
-template <typename D>
-void removeFrom(std::vector<D *> &list, D *d) {
-  list.erase(std::remove(list.begin(), list.end(), d), list.end());
-}
+void CCKeypadDispatcher::forceAddDelegate(CCKeypadDelegate *delegate) { m_delegates.forceAdd(delegate); }
 
-template <typename D>
-void deferredAdd(bool locked, std::vector<D *> &list, std::vector<D *> &toAdd, std::vector<D *> &toRemove, D *d) {
-  if (!d) return;
-  if (locked) {
-    removeFrom(toRemove, d);
-    addTo(toAdd, d);
-  } else {
-    addTo(list, d);
-  }
-}
+void CCKeypadDispatcher::forceRemoveDelegate(CCKeypadDelegate *delegate) { m_delegates.forceRemove(delegate); }
 
-template <typename D>
-void deferredRemove(bool locked, std::vector<D *> &list, std::vector<D *> &toAdd, std::vector<D *> &toRemove, D *d) {
-  if (!d) return;
-  if (locked) {
-    removeFrom(toAdd, d);
-    addTo(toRemove, d);
-  } else {
-    removeFrom(list, d);
-  }
-}
+void CCKeypadDispatcher::removeAllDelegates() { m_delegates.removeAll(); }
 
-template <typename D, typename F>
-void dispatchTo(bool &locked, std::vector<D *> &list, std::vector<D *> &toAdd, std::vector<D *> &toRemove, F call) {
-  locked = true;
-  const size_t n = list.size();
-  for (size_t i = 0; i < n && i < list.size(); ++i) {
-    D *d = list[i];
-    if (std::find(toRemove.begin(), toRemove.end(), d) != toRemove.end()) continue;
-    call(d);
-  }
-  locked = false;
-  std::vector<D *> removed, added;
-  removed.swap(toRemove);
-  added.swap(toAdd);
-  for (D *d : removed) removeFrom(list, d);
-  for (D *d : added) addTo(list, d);
-}
-
-}  // namespace
-
-void CCKeypadDispatcher::addDelegate(CCKeypadDelegate *delegate) {
-  deferredAdd(m_bLocked, m_delegates, m_toAdd, m_toRemove, delegate);
-}
-
-void CCKeypadDispatcher::removeDelegate(CCKeypadDelegate *delegate) {
-  deferredRemove(m_bLocked, m_delegates, m_toAdd, m_toRemove, delegate);
-}
-
-void CCKeypadDispatcher::forceAddDelegate(CCKeypadDelegate *delegate) { addTo(m_delegates, delegate); }
-
-void CCKeypadDispatcher::forceRemoveDelegate(CCKeypadDelegate *delegate) { removeFrom(m_delegates, delegate); }
-
-void CCKeypadDispatcher::removeAllDelegates() {
-  if (m_bLocked) {
-    m_toAdd.clear();
-    for (CCKeypadDelegate *d : m_delegates) addTo(m_toRemove, d);
-  } else {
-    m_delegates.clear();
-  }
-}
-
-bool CCKeypadDispatcher::isRegistered(CCKeypadDelegate *delegate) const {
-  return std::find(m_delegates.begin(), m_delegates.end(), delegate) != m_delegates.end();
-}
+bool CCKeypadDispatcher::isRegistered(CCKeypadDelegate *delegate) const { return m_delegates.contains(delegate); }
 
 bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType) {
-  dispatchTo(m_bLocked, m_delegates, m_toAdd, m_toRemove, [msgType](CCKeypadDelegate *d) {
+  m_delegates.dispatch([msgType](CCKeypadDelegate *d) {
     if (msgType == kTypeBackClicked)
       d->keyBackClicked();
     else
@@ -93,29 +24,16 @@ bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType msgType) {
   return true;
 }
 
-void CCKeyboardDispatcher::addDelegate(CCKeyboardDelegate *delegate) {
-  deferredAdd(m_bLocked, m_delegates, m_toAdd, m_toRemove, delegate);
-}
+void CCKeyboardDispatcher::addDelegate(CCKeyboardDelegate *delegate) { m_delegates.add(delegate); }
 
-void CCKeyboardDispatcher::removeDelegate(CCKeyboardDelegate *delegate) {
-  deferredRemove(m_bLocked, m_delegates, m_toAdd, m_toRemove, delegate);
-}
+void CCKeyboardDispatcher::removeDelegate(CCKeyboardDelegate *delegate) { m_delegates.remove(delegate); }
 
-void CCKeyboardDispatcher::removeAllDelegates() {
-  if (m_bLocked) {
-    m_toAdd.clear();
-    for (CCKeyboardDelegate *d : m_delegates) addTo(m_toRemove, d);
-  } else {
-    m_delegates.clear();
-  }
-}
+void CCKeyboardDispatcher::removeAllDelegates() { m_delegates.removeAll(); }
 
-bool CCKeyboardDispatcher::isRegistered(CCKeyboardDelegate *delegate) const {
-  return std::find(m_delegates.begin(), m_delegates.end(), delegate) != m_delegates.end();
-}
+bool CCKeyboardDispatcher::isRegistered(CCKeyboardDelegate *delegate) const { return m_delegates.contains(delegate); }
 
 bool CCKeyboardDispatcher::dispatchKeyboardMSG(int keyCode, bool keyDown, int) {
-  dispatchTo(m_bLocked, m_delegates, m_toAdd, m_toRemove, [keyCode, keyDown](CCKeyboardDelegate *d) {
+  m_delegates.dispatch([keyCode, keyDown](CCKeyboardDelegate *d) {
     if (keyDown)
       d->keyDown(keyCode);
     else

@@ -1,10 +1,73 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/cocos/core/CCObject.h"
 
 NS_CC_BEGIN
+
+// The registered delegates of a key dispatcher, in the order added. While a
+// dispatch runs, additions and removals wait until it is over.
+template <typename D>
+class CCDelegateList {
+ public:
+  void add(D *d) {
+    if (!d) return;
+    if (m_locked) {
+      erase(m_toRemove, d);
+      insert(m_toAdd, d);
+    } else {
+      insert(m_delegates, d);
+    }
+  }
+  void remove(D *d) {
+    if (!d) return;
+    if (m_locked) {
+      erase(m_toAdd, d);
+      insert(m_toRemove, d);
+    } else {
+      erase(m_delegates, d);
+    }
+  }
+  void forceAdd(D *d) { insert(m_delegates, d); }
+  void forceRemove(D *d) { erase(m_delegates, d); }
+  void removeAll() {
+    m_toAdd.clear();
+    if (m_locked) {
+      for (D *d : m_delegates) insert(m_toRemove, d);
+    } else {
+      m_delegates.clear();
+    }
+  }
+  bool contains(D *d) const { return std::find(m_delegates.begin(), m_delegates.end(), d) != m_delegates.end(); }
+  template <typename F>
+  void dispatch(F call) {
+    m_locked = true;
+    const size_t n = m_delegates.size();
+    for (size_t i = 0; i < n && i < m_delegates.size(); ++i) {
+      D *d = m_delegates[i];
+      if (std::find(m_toRemove.begin(), m_toRemove.end(), d) == m_toRemove.end()) call(d);
+    }
+    m_locked = false;
+    std::vector<D *> removed, added;
+    removed.swap(m_toRemove);
+    added.swap(m_toAdd);
+    for (D *d : removed) erase(m_delegates, d);
+    for (D *d : added) insert(m_delegates, d);
+  }
+
+ private:
+  static void insert(std::vector<D *> &list, D *d) {
+    if (d && std::find(list.begin(), list.end(), d) == list.end()) list.push_back(d);
+  }
+  static void erase(std::vector<D *> &list, D *d) { list.erase(std::remove(list.begin(), list.end(), d), list.end()); }
+
+  std::vector<D *> m_delegates;
+  std::vector<D *> m_toAdd;
+  std::vector<D *> m_toRemove;
+  bool m_locked = false;
+};
 
 // The back key (Escape on the desktop) and the menu key.
 class CCKeypadDelegate {
@@ -33,10 +96,7 @@ class CCKeypadDispatcher : public CCObject {
   bool dispatchKeypadMSG(ccKeypadMSGType msgType);
 
  private:
-  std::vector<CCKeypadDelegate *> m_delegates;
-  std::vector<CCKeypadDelegate *> m_toAdd;
-  std::vector<CCKeypadDelegate *> m_toRemove;
-  bool m_bLocked = false;
+  CCDelegateList<CCKeypadDelegate> m_delegates;
 };
 
 // Key presses with Windows virtual-key codes (letters 65-90, digits 48-57, Enter 13,
@@ -65,10 +125,7 @@ class CCKeyboardDispatcher : public CCObject {
   bool dispatchKeyboardMSG(int keyCode, bool keyDown, int flags = 0);
 
  private:
-  std::vector<CCKeyboardDelegate *> m_delegates;
-  std::vector<CCKeyboardDelegate *> m_toAdd;
-  std::vector<CCKeyboardDelegate *> m_toRemove;
-  bool m_bLocked = false;
+  CCDelegateList<CCKeyboardDelegate> m_delegates;
 };
 
 NS_CC_END

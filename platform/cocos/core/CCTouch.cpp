@@ -61,9 +61,9 @@ void CCTouchDispatcher::eraseHandler(CCTouchDelegate *delegate) {
   }
 }
 
-void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate *delegate, int priority) {
+void CCTouchDispatcher::addHandler(CCTouchDelegate *delegate, int priority, bool targeted, bool swallows) {
   if (!delegate) return;
-  Handler h{delegate, dynamic_cast<CCObject *>(delegate), priority, false, false, {}};
+  Handler h{delegate, dynamic_cast<CCObject *>(delegate), priority, targeted, swallows, {}};
   CC_SAFE_RETAIN(h.object);
   if (m_bLocked) {
     m_toRemove.erase(std::remove(m_toRemove.begin(), m_toRemove.end(), delegate), m_toRemove.end());
@@ -77,20 +77,12 @@ void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate *delegate, int prior
   insertHandler(h);
 }
 
+void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate *delegate, int priority) {
+  addHandler(delegate, priority, false, false);
+}
+
 void CCTouchDispatcher::addTargetedDelegate(CCTouchDelegate *delegate, int priority, bool swallowsTouches) {
-  if (!delegate) return;
-  Handler h{delegate, dynamic_cast<CCObject *>(delegate), priority, true, swallowsTouches, {}};
-  CC_SAFE_RETAIN(h.object);
-  if (m_bLocked) {
-    m_toRemove.erase(std::remove(m_toRemove.begin(), m_toRemove.end(), delegate), m_toRemove.end());
-    m_toAdd.push_back(h);
-    return;
-  }
-  if (isRegistered(delegate)) {
-    releaseHandler(h);
-    return;
-  }
-  insertHandler(h);
+  addHandler(delegate, priority, true, swallowsTouches);
 }
 
 void CCTouchDispatcher::removeDelegate(CCTouchDelegate *delegate) {

@@ -76,6 +76,7 @@ class CCTouchDispatcher : public CCObject {
     bool swallows;
     std::vector<CCTouch *> claimed;
   };
+  void addHandler(CCTouchDelegate *delegate, int priority, bool targeted, bool swallows);
   void insertHandler(const Handler &handler);
   void eraseHandler(CCTouchDelegate *delegate);
   void releaseHandler(Handler &handler);

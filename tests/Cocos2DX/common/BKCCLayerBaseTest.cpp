@@ -53,6 +53,7 @@ TEST_F(BKCCLayerBaseTest, StartsWithTheFirstEntryHighlightedWithoutSound) {
   EXPECT_EQ(s->getCursorEntry(0), 0);
   EXPECT_TRUE(s->itemOf(0)->isSelected());
   EXPECT_EQ(s->getCursorEntry(1), -1);  // one cursor only
+  EXPECT_TRUE(sounds().empty());
 }
 
 TEST_F(BKCCLayerBaseTest, MissingBackgroundFailsCreate) {
@@ -75,6 +76,8 @@ TEST_F(BKCCLayerBaseTest, ArrowKeysMoveThroughLinksAndGrids) {
   EXPECT_EQ(press(s, 38), 0);
   EXPECT_EQ(press(s, 38), 4);  // A's top wraps into B at the column it left, 0
   EXPECT_EQ(lines.back(), "highlight 4 cursor 0 sound 1");
+  // Every move played the pre-select sound; the stay did not.
+  EXPECT_EQ(sounds(), std::vector<std::string>(8, menusound::kPreselect));
   EXPECT_FALSE(s->itemOf(0)->isSelected());
   EXPECT_TRUE(s->itemOf(4)->isSelected());
 }
@@ -96,6 +99,7 @@ TEST_F(BKCCLayerBaseTest, ValidateActivatesTheHighlightedEntryWithItsColour) {
   director.keyUp(13);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "activate 1");
+  EXPECT_EQ(sounds().back(), menusound::kSelect);
   const ccColor3B c = dynamic_cast<CCRGBAProtocol *>(s->itemOf(1))->getColor();
   EXPECT_EQ(c.r, 220);
   EXPECT_EQ(c.g, 130);
@@ -122,9 +126,11 @@ TEST_F(BKCCLayerBaseTest, HoverHighlightsWithSoundButNotTheHighlightedEntry) {
   lines.clear();
   s->mouseMoved(viewPointOf(s->itemOf(0)));  // already highlighted
   EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(sounds().empty());
   s->mouseMoved(viewPointOf(s->itemOf(5)));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines.back(), "highlight 5 cursor 0 sound 1");
+  EXPECT_EQ(sounds(), std::vector<std::string>{menusound::kPreselect});
   s->itemOf(6)->setVisible(false);
   s->mouseMoved(viewPointOf(s->itemOf(6)));
   EXPECT_EQ(s->getCursorEntry(0), 5);

@@ -232,16 +232,10 @@ TEST_F(KesCCLayerTest, BaseActionsWithoutFocusOrMenuDoNothing) {
 
 TEST_F(KesCCLayerTest, FocusMapMovesAndActivatesMenuItems) {
   RecordingLayer *layer = show(RecordingLayer::create());
-  int activated = 0;
-  struct Target : CCObject {
-    int *count;
-    void hit(CCObject *) { ++*count; }
-  };
-  Target *target = new Target();
-  target->count = &activated;
-  target->autorelease();
-  CCMenuItem *a = CCMenuItem::create(target, menu_selector(Target::hit));
-  CCMenuItem *b = CCMenuItem::create(target, menu_selector(Target::hit));
+  kestest::ActivationCounter counter;
+  const int &activated = counter.count;
+  CCMenuItem *a = counter.item();
+  CCMenuItem *b = counter.item();
   layer->addChild(a);
   layer->addChild(b);
   layer->addFocusEntry(a, FocusEntry{nullptr, nullptr, nullptr, b}, false);
@@ -277,6 +271,61 @@ TEST_F(KesCCLayerTest, VisitsNudgeTheScreenSaverAfterFiftySeconds) {
   EXPECT_EQ(gNudges, 1);
   KeepAwake::setClock(nullptr);
   KeepAwake::setHook(nullptr);
+}
+
+}  // namespace
+
+#include "Cocos2DX/common/KesCCMenu.h"
+#include "Cocos2DX/common/MenuSound.h"
+
+namespace {
+
+TEST_F(KesCCLayerTest, AnAttachedMenuStepsWithTheDirectionsAndConfirmsWithTheSelectSound) {
+  RecordingLayer *layer = show(RecordingLayer::create());
+  ASSERT_TRUE(layer->loadTapToStartBackground());
+  EXPECT_GT(layer->backgroundContentWidth(), 0.0f);
+  EXPECT_GT(layer->backgroundContentHeight(), 0.0f);
+  kestest::ActivationCounter counter;
+  const int &activated = counter.count;
+  CCMenuItem *a = counter.item();
+  CCMenuItem *b = counter.item();
+  KesCCMenu *menu = KesCCMenu::create(false, a, b, nullptr);
+  ASSERT_TRUE(layer->addChildToBackground(menu));
+  EXPECT_EQ(layer->attachedMenu(), menu);
+  director.keyUp(40);  // down: the first item
+  EXPECT_TRUE(a->isSelected());
+  director.keyUp(40);
+  EXPECT_TRUE(b->isSelected());
+  director.keyUp(37);  // left: a vertical menu does not step sideways
+  EXPECT_TRUE(b->isSelected());
+  sounds().clear();
+  director.keyUp(13);
+  EXPECT_EQ(activated, 1);
+  ASSERT_EQ(sounds().size(), 1u);
+  EXPECT_EQ(sounds()[0], menusound::kSelect);
+}
+
+TEST_F(KesCCLayerTest, HelpersSkipWhatIsMissing) {
+  RecordingLayer *layer = show(RecordingLayer::create());
+  EXPECT_FALSE(layer->addChildToBackground(CCNode::create()));  // no background yet
+  EXPECT_EQ(layer->createImageSprite(1, 2, "no_such_image"), nullptr);
+  EXPECT_EQ(layer->getChildrenCount(), 0u);
+  ASSERT_TRUE(layer->loadTapToStartBackground());
+  EXPECT_FALSE(layer->addChildToBackground(nullptr));
+}
+
+TEST_F(KesCCLayerTest, TheFirstLabelIsMadeSmallThenResized) {
+  RecordingLayer *layer = show(RecordingLayer::create());
+  layer->setFontName("fonts/OldSansBlack.ttf");
+  layer->setFontSize(30);
+  KesCCLayer::firstLabelFlag() = true;
+  CCLabelTTF *first = layer->createLabel("settings_title");
+  ASSERT_NE(first, nullptr);
+  EXPECT_FLOAT_EQ(first->getFontSize(), 30.0f);
+  EXPECT_FALSE(KesCCLayer::firstLabelFlag());
+  CCLabelTTF *second = layer->createLabel("settings_title");
+  ASSERT_NE(second, nullptr);
+  EXPECT_FLOAT_EQ(second->getFontSize(), 30.0f);
 }
 
 }  // namespace

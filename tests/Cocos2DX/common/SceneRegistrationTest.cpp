@@ -18,15 +18,7 @@ namespace {
 
 class HandlerLayer : public KesCCLayerEventHandler {
  public:
-  static HandlerLayer *create() {
-    HandlerLayer *layer = new HandlerLayer();
-    if (layer->init()) {
-      layer->autorelease();
-      return layer;
-    }
-    delete layer;
-    return nullptr;
-  }
+  static HandlerLayer *create() { return createInitialised<HandlerLayer>(); }
 };
 
 EventHandler *asHandler(HandlerLayer *layer) { return static_cast<EventHandler *>(layer); }

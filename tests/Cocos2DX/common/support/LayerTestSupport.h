@@ -22,15 +22,7 @@ namespace kestest {
 // K (back), l r (shoulders), S (start), P (pause).
 class RecordingLayer : public KesCCLayer {
  public:
-  static RecordingLayer *create() {
-    RecordingLayer *layer = new RecordingLayer();
-    if (layer->init()) {
-      layer->autorelease();
-      return layer;
-    }
-    delete layer;
-    return nullptr;
-  }
+  static RecordingLayer *create() { return createInitialised<RecordingLayer>(); }
   void onUp() override { log += "U"; KesCCLayer::onUp(); }
   void onDown() override { log += "D"; KesCCLayer::onDown(); }
   void onLeft() override { log += "L"; KesCCLayer::onLeft(); }
@@ -43,6 +35,14 @@ class RecordingLayer : public KesCCLayer {
   void onPauseButton() override { log += "P"; }
 
   std::string log;
+};
+
+// Menu items whose selector counts activations.
+struct ActivationCounter : cocos2d::CCObject {
+  ActivationCounter() { retain(); }  // on the stack: never released to zero
+  void hit(cocos2d::CCObject *) { ++count; }
+  cocos2d::CCMenuItem *item() { return cocos2d::CCMenuItem::create(this, menu_selector(ActivationCounter::hit)); }
+  int count = 0;
 };
 
 class LayerTest : public ::testing::Test {

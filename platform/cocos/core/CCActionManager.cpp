@@ -62,9 +62,14 @@ void CCActionManager::dropEntry(Entry &entry) {
 }
 
 void CCActionManager::removeAllActions() {
+  // Compacting erases entries: do it once, after the walk over them.
+  const bool wasUpdating = m_bUpdating;
+  m_bUpdating = true;
   for (Entry *e : m_entries) {
     if (!e->removed) dropEntry(*e);
   }
+  m_bUpdating = wasUpdating;
+  if (!m_bUpdating) compact();
 }
 
 void CCActionManager::removeAllActionsFromTarget(CCObject *target) {

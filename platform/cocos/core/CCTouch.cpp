@@ -32,8 +32,12 @@ void CCTouch::setTouchInfo(int id, float x, float y) {
 CCTouchDispatcher::CCTouchDispatcher() = default;
 
 CCTouchDispatcher::~CCTouchDispatcher() {
-  for (Handler &h : m_handlers) releaseHandler(h);
-  for (Handler &h : m_toAdd) releaseHandler(h);
+  std::vector<Handler> handlers;
+  handlers.swap(m_handlers);
+  std::vector<Handler> added;
+  added.swap(m_toAdd);
+  for (Handler &h : handlers) releaseHandler(h);
+  for (Handler &h : added) releaseHandler(h);
 }
 
 void CCTouchDispatcher::releaseHandler(Handler &handler) {
@@ -106,8 +110,11 @@ void CCTouchDispatcher::removeAllDelegates() {
     m_bToQuit = true;
     return;
   }
-  for (Handler &h : m_handlers) releaseHandler(h);
-  m_handlers.clear();
+  // Releasing may end a layer whose destructor removes its own delegate:
+  // take the list out first.
+  std::vector<Handler> handlers;
+  handlers.swap(m_handlers);
+  for (Handler &h : handlers) releaseHandler(h);
 }
 
 void CCTouchDispatcher::setPriority(int priority, CCTouchDelegate *delegate) {

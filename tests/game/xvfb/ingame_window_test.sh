@@ -93,8 +93,9 @@ run_case() {
     pauses=$(grep "^key 27 down" "$data/keys" | awk '{print $NF}' | sort -u | tr '\n' ' ')
     [ "$pauses" = "1 " ] || fail "$name: Escape held asked for a pause more than once or never ($pauses)"
     near "$(pixel "${shot%.png}_paused.png" $((W / 2)) $((H / 2)))" "$centre" && fail "$name: no menu over the paused game"
-    grep -q "StandInScreen" "$data/trace_after_no" && fail "$name: \"no\" was not the focused answer"
-    grep -q "StandInScreen" "$data/trace" || fail "$name: \"yes\" did not leave for the main menu"
+    # The main menu: the built screen, or its stand-in.
+    grep -qE "StandInScreen|BKVMainMenu" "$data/trace_after_no" && fail "$name: \"no\" was not the focused answer"
+    grep -qE "StandInScreen|BKVMainMenu" "$data/trace" || fail "$name: \"yes\" did not leave for the main menu"
     grep -q "<volume>7</volume>" "$data/brkvey/UserDefault.xml" || fail "$name: two volume steps from 5 did not store 7"
   fi
   rm -rf "$data"

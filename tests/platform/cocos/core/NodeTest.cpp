@@ -113,6 +113,31 @@ TEST_F(NodeTest, RemovingWithCleanupStopsActionsAndSelectors) {
   node->release();
 }
 
+TEST_F(NodeTest, RemovingEveryActionLetsGoOfEveryTargetOnce) {
+  CCScene *scene = CCScene::create();
+  headless.director()->runWithScene(scene);
+  headless.step();
+  CCNode *nodes[3];
+  for (CCNode *&n : nodes) {
+    n = CCNode::create();
+    n->retain();
+    scene->addChild(n);
+    n->runAction(CCActionInterval::create(5.0f));
+    n->runAction(CCActionInterval::create(3.0f));
+  }
+  headless.step();
+  CCDirector::sharedDirector()->getActionManager()->removeAllActions();
+  for (CCNode *n : nodes) {
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+    n->removeFromParentAndCleanup(true);
+  }
+  CCPoolManager::sharedPoolManager()->pop();
+  for (CCNode *n : nodes) {
+    EXPECT_EQ(n->retainCount(), 1u);
+    n->release();
+  }
+}
+
 struct SpaceCase {
   const char *name;
   CCPoint position;

@@ -162,6 +162,45 @@ TEST_F(OnlineScreensTest, LobbyBrowserListsOpenLobbiesSevenToAPage) {
   EXPECT_STREQ(b->pageLabel()->getString(), "1/2");
 }
 
+TEST_F(OnlineScreensTest, LobbyBrowserPagesForNoneAndExactlySevenLobbies) {
+  ASSERT_TRUE(signIn());
+  const struct {
+    int lobbies;
+    const char *page;
+    int enabledRows;
+  } cases[] = {{0, "1/1", 0}, {7, "1/1", 7}};
+  uint64_t user = 1000;
+  for (const auto &c : cases) {
+    others.clear();
+    for (int i = 0; i < c.lobbies; ++i)
+      hostLobby(++user, "Seven" + std::to_string(i), {{"name", "SEVEN'S PARTY"}, {"start", "0"}});
+    BKVMultiplayerLobby *b = enter(BKVMultiplayerLobby::create());
+    ASSERT_NE(b, nullptr);
+    // The list answer comes back on a later frame; the refresh brings the same list.
+    b->onRefreshButton(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<int>(b->lobbies().size()) == c.lobbies && b->pageLabel(); }));
+    for (int i = 0; i < 50; ++i) {
+      gm.pumpFromEmulatorThread();
+      director.step();
+    }
+    EXPECT_STREQ(b->pageLabel()->getString(), c.page) << c.lobbies;
+    int enabled = 0;
+    for (int r = 0; r < BKVMultiplayerLobby::kRows; ++r) enabled += b->row(r)->isEnabled();
+    EXPECT_EQ(enabled, c.enabledRows) << c.lobbies;
+    EXPECT_FALSE(b->entryItem(BKVMultiplayerLobby::kRightArrow)->isVisible()) << c.lobbies;
+    EXPECT_FALSE(b->entryItem(BKVMultiplayerLobby::kLeftArrow)->isVisible()) << c.lobbies;
+    if (c.lobbies == 0) {
+      EXPECT_STREQ(b->rowLabel(0, 0)->getString(), "");
+      b->onJoinButton(nullptr);
+      EXPECT_FALSE(b->joinPending());
+    }
+    b->onBack();
+    EXPECT_EQ(nextScreen(), "BKVMultiplayerSelect");
+    director.step();
+    director.step();
+  }
+}
+
 TEST_F(OnlineScreensTest, LobbyBrowserSelectsThenJoinsAndGoesToTheParty) {
   ASSERT_TRUE(signIn());
   hostLobby(300, "Anna", {{"name", "ANNA'S PARTY"}, {"start", "0"}, {"mode", "0"}, {"stage", "2"},

@@ -44,7 +44,8 @@ class OnlineScreensTest : public FlowTest {
     FileOperation::resetForTesting();
     FlowTest::TearDown();
   }
-  bool signIn() {
+  // This program's user and its profile; the service is not started yet.
+  void writeProfile() {
     EXPECT_TRUE(hub.running());
     const std::string token = hub.addUser(kMe, "Tester");
     const std::string profile = folder / "profile.txt";
@@ -52,6 +53,9 @@ class OnlineScreensTest : public FlowTest {
     setenv(galaxy::client::kProfileVariable, profile.c_str(), 1);
     FileOperation::resetForTesting();
     gm.setUiPoster(nullptr);
+  }
+  bool signIn() {
+    writeProfile();
     if (!gm.initialize()) return false;
     return pumpUntil([&] { return gm.signedIn.load() && gm.loggedOn.load(); });
   }
@@ -67,6 +71,13 @@ class OnlineScreensTest : public FlowTest {
     }
     return cond();
   }
+  // The lobby a client of the hub entered last.
+  static galaxy::api::GalaxyID lobbyOf(hubtest::Player *p) {
+    galaxy::api::GalaxyID lobby;
+    for (const std::string &l : p->rec.lines())
+      if (l.rfind("entered ", 0) == 0) lobby = galaxy::api::GalaxyID(std::strtoull(l.c_str() + 8, nullptr, 10));
+    return lobby;
+  }
   // Another user of the hub with a public lobby holding the given data.
   hubtest::Player *hostLobby(uint64_t user, const std::string &name,
                              const std::vector<std::pair<const char *, const char *>> &data) {
@@ -74,9 +85,7 @@ class OnlineScreensTest : public FlowTest {
     hubtest::Player *p = others.back().get();
     p->client->CreateLobby(galaxy::api::LOBBY_TYPE_PUBLIC, 2, true, galaxy::api::LOBBY_TOPOLOGY_TYPE_CONNECTIONLESS);
     EXPECT_TRUE(p->waitForPrefix("entered "));
-    galaxy::api::GalaxyID lobby;
-    for (const std::string &l : p->rec.lines())
-      if (l.rfind("entered ", 0) == 0) lobby = galaxy::api::GalaxyID(std::strtoull(l.c_str() + 8, nullptr, 10));
+    const galaxy::api::GalaxyID lobby = lobbyOf(p);
     for (const auto &kv : data) p->client->SetLobbyData(lobby, kv.first, kv.second);
     p->process();
     return p;
@@ -308,9 +317,7 @@ TEST_F(OnlineScreensTest, PartyInvitationWithoutAValidIdJoinsNothing) {
 TEST_F(OnlineScreensTest, PartyInvitationWithAValidIdJoinsAndBackLeaves) {
   ASSERT_TRUE(signIn());
   hubtest::Player *host = hostLobby(600, "Host", {{"name", "HOST'S PARTY"}, {"start", "0"}});
-  galaxy::api::GalaxyID lobby;
-  for (const std::string &l : host->rec.lines())
-    if (l.rfind("entered ", 0) == 0) lobby = galaxy::api::GalaxyID(std::strtoull(l.c_str() + 8, nullptr, 10));
+  const galaxy::api::GalaxyID lobby = lobbyOf(host);
   ASSERT_TRUE(lobby.IsValid());
   gm.setInvitationText(std::to_string(lobby.ToUint64()).c_str());
   BKVMultiplayerParty *p = enter(BKVMultiplayerParty::create());
@@ -346,9 +353,7 @@ TEST_F(OnlineScreensTest, PartyInvitationWithAValidIdJoinsAndBackLeaves) {
 TEST_F(OnlineScreensTest, PartyBackRoutesByHowThePartyWasReached) {
   ASSERT_TRUE(signIn());
   hubtest::Player *host = hostLobby(700, "Host", {{"name", "HOST'S PARTY"}, {"start", "0"}});
-  galaxy::api::GalaxyID lobby;
-  for (const std::string &l : host->rec.lines())
-    if (l.rfind("entered ", 0) == 0) lobby = galaxy::api::GalaxyID(std::strtoull(l.c_str() + 8, nullptr, 10));
+  const galaxy::api::GalaxyID lobby = lobbyOf(host);
   const struct {
     const char *path;
     bool arcade;
@@ -402,19 +407,9 @@ TEST_F(OnlineScreensTest, PartyInvitationWithoutLogOnShowsTheServiceError) {
 TEST_F(OnlineScreensTest, PartyInvitationWaitsForTheLogOnNotice) {
   // The service starts signing in; the emulator thread's pump delivers the
   // state notice that ends the party's wait (long before the 15 s bound).
-  hubtest::Player *host = nullptr;
-  {
-    const std::string token = hub.addUser(kMe, "Tester");
-    const std::string profile = folder / "profile.txt";
-    std::ofstream(profile) << hub.profileText(kMe, token);
-    setenv(galaxy::client::kProfileVariable, profile.c_str(), 1);
-    FileOperation::resetForTesting();
-    gm.setUiPoster(nullptr);
-  }
-  host = hostLobby(800, "Host", {{"name", "HOST'S PARTY"}, {"start", "0"}});
-  galaxy::api::GalaxyID lobby;
-  for (const std::string &l : host->rec.lines())
-    if (l.rfind("entered ", 0) == 0) lobby = galaxy::api::GalaxyID(std::strtoull(l.c_str() + 8, nullptr, 10));
+  writeProfile();
+  hubtest::Player *host = hostLobby(800, "Host", {{"name", "HOST'S PARTY"}, {"start", "0"}});
+  const galaxy::api::GalaxyID lobby = lobbyOf(host);
   ASSERT_TRUE(gm.initialize());
   gm.setInvitationText(std::to_string(lobby.ToUint64()).c_str());
   std::atomic<bool> stop{false};

@@ -14,6 +14,7 @@
 #include "game/scene/InGameRegistration.h"
 #include "game/settings/SettingsRegistration.h"
 #include "online/GalaxyManager.h"
+#include "online/screens/OnlineScreens.h"
 
 int main() {
   firstScene = &SplashScreen::scene;
@@ -22,6 +23,7 @@ int main() {
   registerInGameScenes();
   registerSettingsScenes();
   registerGalleryScreens();
+  onlinescreens::registerOnlineScreens();
   directScreens().gallery = &gallerySceneMaker;
   directScreens().leaderboard = &leaderboardSceneMaker;
   if (settingsDirectStart()) firstScene = settingsDirectStartScene;

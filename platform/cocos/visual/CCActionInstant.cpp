@@ -81,10 +81,11 @@ CCCallFuncN *CCCallFuncN::create(CCObject *selectorTarget, SEL_CallFuncN selecto
 }
 
 void CCCallFuncN::execute() {
-  CCObject *target = m_pSelectorTarget;
-  const SEL_CallFuncN call = m_pCallFuncN;
-  CCNode *node = m_pTarget;
-  if (target && call) (target->*call)(node);
+  // Through locals: GCC's maybe-uninitialized check misreads the member
+  // operands of a pointer-to-member call in the sanitizer builds.
+  CCObject *const target = m_pSelectorTarget;
+  const SEL_CallFuncN selector = m_pCallFuncN;
+  if (target && selector) (target->*selector)(m_pTarget);
 }
 
 NS_CC_END

@@ -108,9 +108,6 @@ class GalaxyManager final : public galaxy::api::IAuthListener,
   void leaveCurrentLobby() override;
 
   AchievementService &achievementService() { return achievementService_; }
-  // The service instance the screens talk to (null without one).
-  galaxy::api::IGalaxy *service() { return instance(); }
-
   // The service instance for the online screens (null when there is none),
   // and the last-error read they make after each call.
   galaxy::api::IGalaxy *service() { return instance(); }

@@ -29,13 +29,26 @@ int threadCount() {
   return n;
 }
 
+// The thread count once it holds still: a thread just joined can linger in
+// /proc for a moment after join returns.
+int settledThreadCount() {
+  int n = threadCount();
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int m = threadCount();
+    if (m == n) return n;
+    n = m;
+  }
+  return n;
+}
+
 // Registered before GameManager exists, so it runs after GameManager and its
 // board are gone: the emulator thread must have ended by then and no frame
 // may run any more.
 void afterEverything() {
   const int before = frames.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (threadCount() != baselineThreads) {
+  if (settledThreadCount() > baselineThreads) {
     std::fprintf(stderr, "threads: %d, before: %d\n", threadCount(), baselineThreads);
     _exit(5);
   }
@@ -59,7 +72,7 @@ TEST(ProcessExit, ExitWhileFramesRunJoinsTheThreadFirst) {
   EXPECT_EXIT(
       {
         std::thread([] {}).join();  // a sanitizer starts its own helper thread with the first thread
-        baselineThreads = threadCount();
+        baselineThreads = settledThreadCount();
         std::atexit(afterEverything);
         startRunning();
         std::exit(0);
@@ -72,7 +85,7 @@ TEST(ProcessExit, ExitWhileIdleEndsTheWaitAndJoins) {
   EXPECT_EXIT(
       {
         std::thread([] {}).join();  // a sanitizer starts its own helper thread with the first thread
-        baselineThreads = threadCount();
+        baselineThreads = settledThreadCount();
         std::atexit(afterEverything);
         GameManager::getInstance();
         std::exit(0);

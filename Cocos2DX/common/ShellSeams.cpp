@@ -22,7 +22,7 @@ std::function<void()> gameManagerClearInputs = [] {
 std::function<void()> gameManagerPause = [] { GameManager::getInstance().pause(); };
 std::function<void()> gameManagerResume = [] { GameManager::getInstance().resume(); };
 
-std::function<void()> createGameManagerEarly = [] { GameManager::getInstance(); };
+std::function<void()> createGameManagerEarly = [] { GameManager::getInstance().setOptions(kGameOptionSoundHD); };
 
 // Until the in-game layer exists there is none to make.
 std::function<cocos2d::CCLayer *()> createGameLayer = []() -> cocos2d::CCLayer * { return nullptr; };

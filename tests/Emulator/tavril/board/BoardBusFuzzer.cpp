@@ -19,6 +19,7 @@
 int32_t z80_execute(int32_t cycles) { return cycles; }
 void z80_set_irq_line(int, int) {}
 void z80_set_rom(const uint8_t *, size_t) {}
+uint16_t z80_bank_regs[4];
 void tavril_render_lines(int, int, int) {}
 static uint32_t fuzz_pc;
 uint32_t tavril_program_counter() { return fuzz_pc; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Emulator/picture/PictureShaders.h"
+#include "platform/cocos/visual/DrawPrograms.h"
 
 namespace {
 
@@ -23,22 +24,9 @@ const char *kQuadFragment =
     "varying vec2 v_texcoord;\n"
     "void main() { gl_FragColor = texture2D(sampler, v_texcoord); }\n";
 
-GLuint compile(GLenum type, const char *source) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 GLuint quadProgram() {
-  GLuint vs = compile(GL_VERTEX_SHADER, kQuadVertex);
-  GLuint fs = compile(GL_FRAGMENT_SHADER, kQuadFragment);
+  GLuint vs = cocos2d::visual::compileShader(GL_VERTEX_SHADER, kQuadVertex);
+  GLuint fs = cocos2d::visual::compileShader(GL_FRAGMENT_SHADER, kQuadFragment);
   GLuint p = 0;
   if (vs && fs) {
     p = glCreateProgram();

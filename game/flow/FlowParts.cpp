@@ -38,7 +38,7 @@ CCSprite *addSprite(BKCCLayerBase *layer, const char *path, float x, float y, in
   return sprite;
 }
 
-BKCCMenuItemLabelSprite2 *makeImageLabelButton(CCLabelTTF *label, const char *normalImage, const char *selectedImage,
+BKCCMenuItemLabelSprite2 *makeImageLabelButton(CCNode *label, const char *normalImage, const char *selectedImage,
                                                CCObject *target, SEL_MenuHandler selector) {
   char path[512];
   std::snprintf(path, sizeof path, "menus/%s", normalImage);

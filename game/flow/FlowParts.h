@@ -33,7 +33,7 @@ cocos2d::CCSprite *addSprite(BKCCLayerBase *layer, const char *path, float x, fl
 
 // An image button with a label ("menus/" + the image names, in their aspect
 // variants); null when the normal image is missing.
-BKCCMenuItemLabelSprite2 *makeImageLabelButton(cocos2d::CCLabelTTF *label, const char *normalImage,
+BKCCMenuItemLabelSprite2 *makeImageLabelButton(cocos2d::CCNode *label, const char *normalImage,
                                                const char *selectedImage, cocos2d::CCObject *target,
                                                cocos2d::SEL_MenuHandler selector);
 // The back frame and the back button at the bottom left; the button joins menu.

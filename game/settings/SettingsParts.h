@@ -6,35 +6,31 @@
 #include "Cocos2DX/common/BKCCLayerBase.h"
 #include "Cocos2DX/common/KesMenuItems.h"
 #include "Cocos2DX/common/SceneChange.h"
+#include "game/flow/FlowParts.h"
 
 // Small pieces the settings screens share: settings access, texts, fonts,
 // design-canvas positions, image-backed buttons and leaving for another scene.
 namespace settingsui {
 
-bool getBool(const char *key, bool defaultValue);
-void setBool(const char *key, bool value);
-int getInt(const char *key, int defaultValue);
-void setInt(const char *key, int value);
-void flush();
+// The pieces the menu flow's screens share serve these screens too.
+using flow::addSprite;
+using flow::at;
+using flow::flush;
+using flow::getBool;
+using flow::getInt;
+using flow::labelFont;
+using flow::leaveTo;
+using flow::leaveToScene;
+using flow::makeImageLabelButton;
+using flow::setBool;
+using flow::setEntry;
+using flow::setEntryColours;
+using flow::setInt;
+using flow::text;
 
-std::string text(const char *key);
-// The CJK face for Japanese, Chinese and Korean, else the menu face.
-const char *labelFont();
 // Whether the stored language is Japanese, Chinese or Korean.
 bool isCJKLanguage();
 
-// A design-canvas point in the layer's pixels.
-cocos2d::CCPoint at(const BKCCLayerBase *layer, float x, float y);
-// The sprite (aspect-ratio lookup) added to the layer's background; null when missing.
-cocos2d::CCSprite *addSprite(BKCCLayerBase *layer, const char *path, float x, float y, int z);
-// "menus/" + normal and "menus/" + selected through the aspect-ratio lookup; null
-// without the normal image.
-BKCCMenuItemLabelSprite2 *makeImageLabelButton(cocos2d::CCNode *label, const char *normalImage,
-                                               const char *selectedImage, cocos2d::CCObject *target,
-                                               cocos2d::SEL_MenuHandler selector);
-void setEntry(BKMenuItem &e, cocos2d::CCMenuItem *item, int up, int down, int left, int right);
-// Every colour of the entry.
-void setEntryColours(BKMenuItem &e, const cocos2d::ccColor3B &c);
 // The dimming layer of a popup: the empty background over the whole window
 // whatever the background node's scale, at opacity 170; null when missing.
 cocos2d::CCSprite *addDimmingLayer(BKCCLayerBase *layer, cocos2d::CCNode *parent);
@@ -53,10 +49,6 @@ cocos2d::CCMenuItem *addLabelButton(BKCCLayerBase *layer, const char *image, con
 // The entry unhighlighted and highlighted again for cursor 0, silently.
 void reselect(BKCCLayerBase *layer, int entry);
 
-// Leaves `from` for the scene of an id, or one the maker gives; the screen
-// stays whole when no scene comes.
-bool leaveTo(KesCCLayer *from, int sceneId, SceneTransition transition);
-bool leaveToScene(KesCCLayer *from, cocos2d::CCScene *(*make)(), SceneTransition transition);
 
 }  // namespace settingsui
 

@@ -39,19 +39,6 @@ const char *kColouredFragment =
     "varying vec4 v_color;\n"
     "void main() { gl_FragColor = v_color; }\n";
 
-GLuint compile(GLenum type, const char *source) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 struct Program {
   GLuint id = 0;
   GLint mvp = -1;
@@ -62,7 +49,7 @@ struct Program {
 bool build(Program &p, const char *vsh, const char *fsh) {
   if (p.tried) return p.id != 0;
   p.tried = true;
-  GLuint v = compile(GL_VERTEX_SHADER, vsh), f = compile(GL_FRAGMENT_SHADER, fsh);
+  GLuint v = compileShader(GL_VERTEX_SHADER, vsh), f = compileShader(GL_FRAGMENT_SHADER, fsh);
   if (!v || !f) {
     if (v) glDeleteShader(v);
     if (f) glDeleteShader(f);
@@ -99,6 +86,20 @@ void useWithMatrix(const Program &p) {
 }
 
 }  // namespace
+
+GLuint compileShader(GLenum type, const char *source) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
 
 void currentMVP(float out[16]) {
   kmMat4 projection, modelview, result;

@@ -7,6 +7,9 @@
 NS_CC_BEGIN
 namespace visual {
 
+// Compiles one shader from its source; 0 when it does not compile.
+GLuint compileShader(GLenum type, const char *source);
+
 // The current model-view-projection matrix of the node being drawn (column-major).
 void currentMVP(float out[16]);
 

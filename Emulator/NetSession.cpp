@@ -11,6 +11,7 @@
 #include "Emulator/GameManager.h"
 #include "Emulator/LittleEndian.h"
 #include "Emulator/P2PChannel.h"
+#include "Emulator/StateHashLog.h"
 #include "platform/ggpo/GGPOSession.h"
 
 std::atomic<bool> peerStarted{false};
@@ -157,6 +158,7 @@ void NetSession::createSession() {
   created->setDisconnectTimeout(300000);
   created->setDisconnectNotifyStart(5000);
   session = created;
+  if (StateHashLog *log = StateHashLog::fromEnvironment()) log->sessionStarted(localPlayer);
   // The rollback layer's own time-outs start only once it is connected: a
   // peer that never answers is caught by the connection's time limit.
   connectStartedAt_ = GameManager::getInstance().clock().now();
@@ -249,7 +251,9 @@ void NetSession::frameAdvanced() {
   std::lock_guard<std::recursive_mutex> lock(sessionLock);
   if (!session) return;
   session->advanceFrame();
-  if (session && !session->inRollback()) releaseConfirmedEffects(false);
+  if (!session || session->inRollback()) return;
+  releaseConfirmedEffects(false);
+  if (StateHashLog *log = StateHashLog::fromEnvironment()) log->confirmedUpTo(session->confirmedFrame());
 }
 
 int NetSession::effectFrame() {
@@ -302,8 +306,20 @@ bool NetSession::sendCharacter(int character, bool confirmed) {
   return true;
 }
 
+void NetSession::sendMatchSetup() {
+  if (!hasSession() || localPlayer != 1) return;
+  const int32_t stage = matchStage, difficulty = matchDifficulty, credits = matchCredits, option = startOption;
+  sendControlMessage(ControlMessageType::Stage, &stage, 1);
+  sendControlMessage(ControlMessageType::Difficulty, &difficulty, 1);
+  sendControlMessage(ControlMessageType::Credits, &credits, 1);
+  sendControlMessage(ControlMessageType::StageOption, &option, 1);
+}
+
 void NetSession::sendMatchState() {
   if (!hasSession()) return;
+  // The setup goes first on the ordered channel, so the guest holds it
+  // before the match state lets its frames run.
+  sendMatchSetup();
   static constexpr int kCapacity = 4096;
   uint8_t message[kCapacity] = {};
   writeLEInt32(message, static_cast<int32_t>(ControlMessageType::MatchState));
@@ -436,6 +452,8 @@ bool NetSession::onSaveGameState(unsigned char **buffer, int *length, int *, int
     if (ok && extra > 0) emulator->saveRollbackState(stateBuffers[i] + written);
     *buffer = stateBuffers[i];
     *length = static_cast<int>(written) + extra;
+    if (StateHashLog *log = StateHashLog::fromEnvironment(); log && ok && StateHashLog::wanted(frame))
+      log->stateSaved(frame, stateBuffers[i], static_cast<size_t>(*length));
     return ok;
   }
   return false;
@@ -468,6 +486,9 @@ bool NetSession::onSessionEvent(GGPOEvent *event) {
   switch (event->code) {
     case GGPO_EVENTCODE_RUNNING:
       sessionRunning = true;
+      // Both sessions exist now: the setup sent on connecting may have
+      // arrived before the peer's, which drops what waited on the channel.
+      getInstance().sendMatchSetup();
       break;
     case GGPO_EVENTCODE_DISCONNECTED_FROM_PEER:
       getInstance().endSession(true, true);

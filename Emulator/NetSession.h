@@ -45,6 +45,9 @@ class NetSession {
   bool synchronizeInput(uint8_t *out);  // 2 x inputSize bytes, player 1 first
   bool sendCharacter(int character, bool confirmed);
   void sendMatchState();
+  // The first player's match setup (stage, difficulty, credits, start option)
+  // sent again: what it sent before the peer's session existed was dropped there.
+  void sendMatchSetup();
   void sendResume();
   void onControlMessage(const uint8_t *message);
 

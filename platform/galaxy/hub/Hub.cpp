@@ -275,6 +275,7 @@ bool Hub::handle(uint64_t conn, Conn &c, const uint8_t *body, uint32_t size, int
       sendState(me, stored, LobbyStateWhy::Snapshot);
       sendConn(conn, Writer(Msg::LobbyCreated).u8(0).u64(id).frame());
       sendConn(conn, Writer(Msg::LobbyEntered).u64(id).u8(kEnterOk).frame());
+      out_.lobbyOpened(me, id);
       return true;
     }
     case Msg::ListLobbies: {

@@ -36,6 +36,8 @@ class HubOutput {
   virtual void send(uint64_t conn, const std::vector<uint8_t> &frame, bool droppable) = 0;
   // Closes the connection once what is queued for it has been written.
   virtual void closeAfterFlush(uint64_t conn) = 0;
+  // A user opened a lobby (for the operator's log).
+  virtual void lobbyOpened(uint64_t /*user*/, uint64_t /*lobby*/) {}
 };
 
 class Hub {

@@ -200,6 +200,12 @@ void HubServer::closeAfterFlush(uint64_t conn) {
   if (it != conns_.end()) it->second.closing = true;
 }
 
+void HubServer::lobbyOpened(uint64_t user, uint64_t lobby) {
+  if (!options_.log) return;
+  std::fprintf(stderr, "brkvey-hub: user %llu opened lobby %llu\n", static_cast<unsigned long long>(user),
+               static_cast<unsigned long long>(lobby));
+}
+
 void HubServer::accept(int listenFd, bool tcp) {
   while (true) {
     sockaddr_storage addr{};

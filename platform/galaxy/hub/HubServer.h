@@ -22,7 +22,7 @@ struct ServerOptions {
   std::string unixPath;  // empty: no Unix socket
   std::string tcp;       // "host:port" or "port" (loopback); empty: none
   Knobs knobs;
-  bool log = false;      // one line per connection on standard error
+  bool log = false;      // a line per connection and per lobby opened, on standard error
 };
 
 // Creates the private fallback folder of a socket path when it is under the
@@ -71,6 +71,7 @@ class HubServer final : HubOutput {
 
   void send(uint64_t conn, const std::vector<uint8_t> &frame, bool droppable) override;
   void closeAfterFlush(uint64_t conn) override;
+  void lobbyOpened(uint64_t user, uint64_t lobby) override;
   void accept(int listenFd, bool tcp);
   void readFrom(uint64_t id, Connection &c);
   void writeTo(Connection &c);

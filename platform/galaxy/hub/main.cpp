@@ -37,7 +37,7 @@ const char kHelp[] =
     "  --latency MS     delay every relayed packet by MS milliseconds (testing)\n"
     "  --jitter MS      and by up to MS more, at random (testing)\n"
     "  --seed N         seed of the loss and jitter draws\n"
-    "  --quiet          no line per connection\n"
+    "  --quiet          no line per connection or lobby\n"
     "  --help           this text\n"
     "\n"
     "A user's token is printed once; the hub keeps only its digest. Stop the hub with SIGTERM or SIGINT.\n";

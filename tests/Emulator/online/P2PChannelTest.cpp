@@ -10,6 +10,7 @@
 #include "Emulator/NetSession.h"
 #include "Emulator/P2PChannel.h"
 #include "platform/galaxy/GalaxyApi.h"
+#include "platform/ggpo/GGPOSession.h"
 #include "platform/ggpo/Udp.h"
 #include "tests/Emulator/online/FakeNetworking.h"
 #include "tests/Emulator/support/FakeClock.h"
@@ -440,6 +441,65 @@ TEST_F(PeerChannel, ASessionThatNeverConnectsEndsAfterItsTimeLimit) {
   s.endSession(false, false);
   eventNames();
   gm.setClock(nullptr);
+  requestedPlayer = 0;
+  s.startSinglePlayer();
+}
+
+}  // namespace
+
+namespace {
+
+// What the rollback layer would call back with: captured by a factory that
+// still builds the real session.
+GGPOSessionCallbacks capturedCallbacks;
+GGPOSession *capturingFactory(const GGPOSessionCallbacks &callbacks, int inputSize, Udp *transport) {
+  capturedCallbacks = callbacks;
+  return ggpoCreatePeerToPeer(callbacks, "brkvey", 2, inputSize, transport);
+}
+
+// The host sends its setup as it connects, which may be before the guest's
+// session exists; the guest's start drops whatever waited on the channel. So
+// the host sends it again once both sessions run, and ahead of the match state.
+TEST_F(PeerChannel, TheHostSendsItsSetupAgainOnceThePeerRunsAndBeforeTheMatchState) {
+  NetSession &s = NetSession::getInstance();
+  NetSession::setSessionFactoryForTesting(capturingFactory);
+  auto typesSent = [&] {
+    std::vector<int> types;
+    for (const auto &[bytes, reliable] : net.sent) {
+      EXPECT_TRUE(reliable);
+      types.push_back(bytes.size() >= 4 ? bytes[0] : -1);
+    }
+    net.sent.clear();
+    return types;
+  };
+  GGPOEvent running{};
+  running.code = GGPO_EVENTCODE_RUNNING;
+  for (int player : {1, 2}) {
+    SCOPED_TRACE("player " + std::to_string(player));
+    requestedPlayer = player;
+    if (player == 1)
+      s.startHost();
+    else
+      s.startGuest();
+    ASSERT_TRUE(s.hasSession());
+    matchStage = 2;
+    matchDifficulty = 3;
+    matchCredits = 20;
+    net.sent.clear();
+    capturedCallbacks.onEvent(&running);
+    if (player == 2) {
+      EXPECT_TRUE(typesSent().empty()) << "the guest has no setup to send";
+    } else {
+      EXPECT_EQ(typesSent(), (std::vector<int>{1, 5, 8, 10}));
+      const std::vector<uint8_t> credits = control(8, {20});
+      s.sendMatchState();
+      ASSERT_EQ(net.sent.size(), 5u);
+      EXPECT_EQ(net.sent[2].first, credits);
+      EXPECT_EQ(typesSent(), (std::vector<int>{1, 5, 8, 10, 0}));
+    }
+    s.endSession(false, false);
+  }
+  NetSession::setSessionFactoryForTesting(nullptr);
   requestedPlayer = 0;
   s.startSinglePlayer();
 }

@@ -1,145 +1,94 @@
 #!/bin/bash
-# Two copies of the real program meet through one hub, each on its own
-# virtual X screen (focus loss pauses a game, so two windows on one screen
-# would pause each other), with its own writable folder and user, driven by
-# xdotool: A creates a public arcade lobby, B finds "A'S PARTY" in the
-# browser and joins, A starts, both pass player select (B first tries the
-# character A took) into the game; A pauses and B waits until A resumes; A
-# quits to the main menu and B, told the other player left, reaches it through
-# its disconnect button. The hub drops 10% of the unreliable packets it relays.
+# Two copies of the real program play an online match through one hub, each
+# on its own virtual X screen (focus loss pauses a game, so two windows on one
+# screen would pause each other), with its own writable folder and user,
+# driven by xdotool; the hub drops 10% of the unreliable packets it relays.
+# A creates a public arcade lobby; B finds "ALICE'S PARTY" in the browser and
+# joins; A starts; both pass player select (B cannot take A's character and
+# picks another) into the game; A pauses and B waits until A resumes; both
+# run past frame 600 with equal board-state hashes at the same frames; A
+# quits to the main menu and B, told the other player left, reaches it
+# through its disconnect button. A third program, C, sees the waiting party
+# in its browser and no longer sees it once the match has started. Then A
+# opens a second party, B starts again with "+connect_<id>" on its command
+# line straight into it, and is killed there: A's party shows the seat empty.
+# The steps of each player are in online_player.sh.
 # Usage: online_match_window_test.sh <brkvey> <brkvey-hub> <folder for the screenshots>
 set -u
 BIN=$1
 HUB=$2
 OUT=$3
+HERE=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$OUT"
+rm -f "$OUT"/online_*
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 WORK=$(mktemp -d)
+HUBPID=
 trap 'kill $HUBPID 2>/dev/null; rm -rf "$WORK"' EXIT
 SOCK=$WORK/hub.sock
 mkdir -p "$WORK/hub"
-TA=$("$HUB" --data "$WORK/hub" add-user 1001 alice) || { echo "no hub"; exit 1; }
-TB=$("$HUB" --data "$WORK/hub" add-user 1002 bob) || exit 1
-"$HUB" --data "$WORK/hub" --socket "$SOCK" --loss 0.1 --seed 7 --quiet &
+declare -A TOKEN
+TOKEN[A]=$("$HUB" --data "$WORK/hub" add-user 1001 alice) || { echo "no hub"; exit 1; }
+TOKEN[B]=$("$HUB" --data "$WORK/hub" add-user 1002 bob) || exit 1
+TOKEN[C]=$("$HUB" --data "$WORK/hub" add-user 1003 carol) || exit 1
+declare -A USER=([A]=1001 [B]=1002 [C]=1003)
+# Not quiet: the test reads the id of A's second lobby from the hub's log.
+"$HUB" --data "$WORK/hub" --socket "$SOCK" --loss 0.1 --seed 7 2>"$WORK/hub.log" &
 HUBPID=$!
-for i in $(seq 50); do [ -S "$SOCK" ] && break; sleep 0.1; done
+for _ in $(seq 50); do [ -S "$SOCK" ] && break; sleep 0.1; done
 
-# One player's program. $1: A or B, $2: user id, $3: token.
-player() {
-  local NAME=$1 ID=$2 TOKEN=$3 DATA=$WORK/$1
-  mkdir -p "$DATA/brkvey"
-  printf 'hub=unix:%s\nuser=%s\ntoken=%s\n' "$SOCK" "$ID" "$TOKEN" >"$DATA/profile.txt"
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    BIN=$1; DATA=$2; OUT=$3; NAME=$4; WORK=$5
-    T=$DATA/trace
-    SDL_AUDIODRIVER=dummy BRKVEY_SCENE_TRACE="$T" XDG_DATA_HOME="$DATA" BRKVEY_PROFILE="$DATA/profile.txt" \
-      "$BIN" >"$DATA/out" 2>&1 &
-    P=$!
-    shot() { import -window root "$OUT/online_${NAME}_$1.png"; }
-    waitfor() {
-      local n=${3:-1} c
-      for i in $(seq "$2"); do
-        c=$(grep -c "^scene $1\$" "$T" 2>/dev/null)
-        [ "${c:-0}" -ge "$n" ] && return 0
-        sleep 0.1
-      done
-      return 1
-    }
-    key() { timeout 3 xdotool key "$1"; sleep 0.2; }
-    click() { timeout 3 xdotool mousemove "$1" "$2"; sleep 0.2; timeout 3 xdotool click 1; sleep 0.3; }
-    focus() { WIN=$(timeout 3 xdotool search --limit 1 --name . 2>/dev/null | head -1); [ -n "$WIN" ] && timeout 3 xdotool windowfocus "$WIN" 2>/dev/null; }
-    waitfor TapToStart 200 || { echo "$NAME: no tap-to-start"; kill -9 $P; exit 0; }
-    focus; sleep 0.8
-    key Return; waitfor BKVMainMenu 50; sleep 0.8
-    key Down; key Return; waitfor BKVMultiplayerSelect 50; sleep 0.8; shot 1_multiplayer
-    key Down; key Return; waitfor BKVMultiplayerLobby 50; sleep 0.8; shot 2_browser
-    if [ "$NAME" = A ]; then
-      key Return; waitfor BKVSelectMode 50; sleep 0.8
-      key Return; waitfor BKVMultiplayerParty 50; sleep 1; shot 3_party
-      touch "$WORK/A_in_party"
-      # The guest arrives; then start (the start label, design (512, 164)).
-      for i in $(seq 300); do [ -f "$WORK/B_in_party" ] && break; sleep 0.1; done
-      sleep 2; shot 4_two_members
-      click 512 604
-    else
-      for i in $(seq 300); do [ -f "$WORK/A_in_party" ] && break; sleep 0.1; done
-      sleep 1
-      # Refresh (design (512, 220): screen y 548), then the first row (design (512, 548): screen
-      # y 220) twice: select, join.
-      click 512 548; sleep 2; shot 3_browser_listed
-      click 512 220; sleep 0.5; click 512 220
-      waitfor BKVMultiplayerParty 100; sleep 1; shot 4_party
-      touch "$WORK/B_in_party"
-    fi
-    waitfor BKVPlayerSelect 200; sleep 1.5; shot 5_playerselect
-    # A takes the character under its cursor; B tries the same one, is
-    # refused, and takes the next.
-    if [ "$NAME" = A ]; then
-      key Return; sleep 0.5; touch "$WORK/A_picked"
-    else
-      for i in $(seq 100); do [ -f "$WORK/A_picked" ] && break; sleep 0.1; done
-      sleep 1.5
-      # Onto the character A took (refused: the cursor stays), then its own.
-      key Left; sleep 1; shot 6_refused
-      key Return
-    fi
-    if waitfor BKVEmuScene 300; then
-      sleep 2.5; shot 7_game
-      touch "$WORK/${NAME}_played"
-      for i in $(seq 200); do [ -f "$WORK/A_played" ] && [ -f "$WORK/B_played" ] && break; sleep 0.1; done
-      if [ "$NAME" = A ]; then
-        # Pause (Escape held), then resume with Escape again.
-        timeout 3 xdotool keydown Escape; sleep 0.6; timeout 3 xdotool keyup Escape; sleep 1.5; shot 8_paused
-        touch "$WORK/A_paused"
-        for i in $(seq 100); do [ -f "$WORK/B_saw_wait" ] && break; sleep 0.1; done
-        key Escape; sleep 1.5; touch "$WORK/A_resumed"
-        for i in $(seq 100); do [ -f "$WORK/B_saw_resume" ] && break; sleep 0.1; done
-        # Quit to the main menu: pause, quit, yes.
-        timeout 3 xdotool keydown Escape; sleep 0.6; timeout 3 xdotool keyup Escape; sleep 0.8
-        key Up; key Return; sleep 0.4; key Left; key Return
-        waitfor BKVMainMenu 100 2; sleep 1; shot 9_mainmenu
-        touch "$WORK/A_quit"
-      else
-        for i in $(seq 100); do [ -f "$WORK/A_paused" ] && break; sleep 0.1; done
-        sleep 1; shot 8_wait_popup; touch "$WORK/B_saw_wait"
-        for i in $(seq 100); do [ -f "$WORK/A_resumed" ] && break; sleep 0.1; done
-        sleep 1; shot 8b_resumed; touch "$WORK/B_saw_resume"
-        for i in $(seq 150); do [ -f "$WORK/A_quit" ] && break; sleep 0.1; done
-        sleep 3; shot 9_peer_lost
-        # Its disconnect button, then yes.
-        key Return; sleep 0.5; key Left; key Return
-        waitfor BKVMainMenu 100 2; sleep 1; shot 10_mainmenu
-      fi
-    fi
-    touch "$WORK/${NAME}_done"
-    for i in $(seq 300); do [ -f "$WORK/A_done" ] && [ -f "$WORK/B_done" ] && break; sleep 0.1; done
-    sleep 1
-    kill $P; for i in $(seq 50); do kill -0 $P 2>/dev/null || break; sleep 0.1; done
-    kill -9 $P 2>/dev/null
-    exit 0' _ "$BIN" "$DATA" "$OUT" "$NAME" "$WORK"
-}
-
-player A 1001 "$TA" &
-PA=$!
-player B 1002 "$TB" &
-PB=$!
-wait $PA $PB
-
-for N in A B; do
-  cp "$WORK/$N/out" "$OUT/online_${N}_log.txt" 2>/dev/null
-  echo "--- $N: scene trace"
-  cat "$WORK/$N/trace" 2>/dev/null
-  seen=$(sed -n 's/^scene \(.*\)$/\1/p' "$WORK/$N/trace" 2>/dev/null | grep -v "^CCTransition" | tr '\n' ' ')
-  case $N in
-    A) want="BKVMainMenu BKVMultiplayerSelect BKVMultiplayerLobby BKVSelectMode BKVMultiplayerParty BKVPlayerSelect BKVEmuScene BKVMainMenu" ;;
-    B) want="BKVMainMenu BKVMultiplayerSelect BKVMultiplayerLobby BKVMultiplayerParty BKVPlayerSelect BKVEmuScene BKVMainMenu" ;;
-  esac
-  case " $seen" in
-    *" $want ") ;;
-    *) fail "$N: scenes were \"$seen\", expected \"... $want ...\"" ;;
-  esac
+pids=()
+for N in A B C; do
+  mkdir -p "$WORK/$N/brkvey"
+  printf 'hub=unix:%s\nuser=%s\ntoken=%s\n' "$SOCK" "${USER[$N]}" "${TOKEN[$N]}" >"$WORK/$N/profile.txt"
+  # No reset of the screen when its last client goes: B starts a second program on it.
+  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
+    bash "$HERE/online_player.sh" "$N" "$BIN" "$WORK/$N" "$OUT" "$WORK" "$WORK/hub.log" &
+  pids+=($!)
 done
+wait "${pids[@]}"
+
+[ -s "$WORK/failures" ] && while read -r line; do fail "${line#FAIL: }"; done <"$WORK/failures"
+cp "$WORK/hub.log" "$OUT/online_hub_log.txt"
+
+# The scenes each program went through, transitions left out.
+scenes() { sed -n 's/^scene \(.*\)$/\1/p' "$1" 2>/dev/null | grep -v "^CCTransition" | tr '\n' ' '; }
+expect_scenes() {  # label, trace, expected ending
+  local seen
+  seen=$(scenes "$2")
+  case " $seen" in
+    *" $3 ") ;;
+    *) fail "$1: scenes were \"$seen\", expected \"... $3\"" ;;
+  esac
+}
+for N in A B C; do
+  cp "$WORK/$N/out" "$OUT/online_${N}_log.txt" 2>/dev/null
+  cp "$WORK/$N/hashes" "$OUT/online_${N}_hashes.txt" 2>/dev/null
+  echo "--- $N: scene trace"
+  scenes "$WORK/$N/trace"
+  echo
+done
+match="BKVMainMenu BKVMultiplayerSelect BKVMultiplayerLobby"
+expect_scenes A "$WORK/A/trace" "$match BKVSelectMode BKVMultiplayerParty BKVPlayerSelect BKVEmuScene \
+$match BKVSelectMode BKVMultiplayerParty"
+expect_scenes B "$WORK/B/trace" "$match BKVMultiplayerParty BKVPlayerSelect BKVEmuScene BKVMainMenu"
+expect_scenes "B (+connect)" "$WORK/B/trace_connect" "BKVMultiplayerParty"
+expect_scenes C "$WORK/C/trace" "$match"
+
+# The board-state hashes: one session each (A first player, B second), the
+# same hash at every frame both logged, frames 0 to 600 among them.
+[ "$(grep '^session' "$WORK/A/hashes" 2>/dev/null)" = "session 1" ] || fail "A's hash log: not one session as player 1"
+[ "$(grep '^session' "$WORK/B/hashes" 2>/dev/null)" = "session 2" ] || fail "B's hash log: not one session as player 2"
+common=$(join <(awk '$1 == "frame" { print $2, $3 }' "$WORK/A/hashes" 2>/dev/null | sort) \
+              <(awk '$1 == "frame" { print $2, $3 }' "$WORK/B/hashes" 2>/dev/null | sort))
+differing=$(awk '$2 != $3' <<<"$common" | head -3)
+[ -z "$differing" ] || fail "board-state hashes differ at frame(s): $(echo "$differing" | cut -d' ' -f1 | tr '\n' ' ')"
+for f in 0 300 600; do
+  grep -q "^$f " <<<"$common" || fail "frame $f is not in both hash logs"
+done
+echo "frames hashed on both machines: $(grep -c . <<<"$common"), the last $(sort -n <<<"$common" | tail -1 | cut -d' ' -f1)"
+
 [ "$failures" -eq 0 ] && echo "online match window test passed"
 exit $((failures > 0))

@@ -2,6 +2,7 @@
 // and what reaches the runtime before the game.
 #include "Cocos2DX/common/Navigation.h"
 #include "Emulator/NetSession.h"
+#include "game/StandInScreen.h"
 #include "game/flow/BKVPlayerSelect.h"
 #include "tests/game/flow/FlowTestSupport.h"
 
@@ -218,6 +219,75 @@ TEST_F(OnlinePlayerSelectTest, BackAsGuestLeavesTheLobbyForTheMainMenu) {
   EXPECT_TRUE(getBool("isFirstLaunch", false));
   EXPECT_EQ(nextScreen(), "BKVMainMenu");
   EXPECT_EQ(transitionOf(), "CCTransitionMoveInB");
+}
+
+TEST_F(OnlinePlayerSelectTest, APartnerCharacterOutsideTheFourMovesNothing) {
+  BKVPlayerSelect *s = enter(BKVPlayerSelect::create());
+  ASSERT_NE(s, nullptr);
+  for (int theirs : {-1, 4}) {
+    SCOPED_TRACE(theirs);
+    audio.log.clear();
+    sounds().clear();
+    partnerSends(theirs, true);
+    EXPECT_FALSE(s->hasChosen(1)) << "no door for a character that does not exist";
+    EXPECT_EQ(s->characterOf(1), 1) << "the partner's cursor stays";
+    for (int c = 0; c < BKVPlayerSelect::kCharacters; ++c) EXPECT_EQ(count(BKVPlayerSelect::voice(c)), 0);
+  }
+}
+
+// The screen running now, by its name (a stand-in says which screen it stands for).
+std::string shownScreenName() {
+  CCScene *scene = CCDirector::sharedDirector()->getRunningScene();
+  if (!scene) return "";
+  CCArray *children = scene->getChildren();
+  for (unsigned i = 0; children && i < children->count(); ++i)
+    if (auto *standIn = dynamic_cast<StandInScreen *>(children->objectAtIndex(i))) return standIn->screenName();
+  return scene->sceneClassName();
+}
+
+// The partner leaves the lobby or drops: the popup, whose back button leaves
+// the lobby and goes where this player came from.
+TEST_F(OnlinePlayerSelectTest, ThePartnerGoingShowsThePopupWhoseBackRoutesByTheWayIn) {
+  using galaxy::api::GalaxyID;
+  const struct {
+    const char *how;
+    bool firstPlayer, cameFromLobby;
+    const char *next;
+  } cases[] = {
+      {"left the lobby", true, false, "BKVMultiplayerParty"},
+      {"member left", false, true, "BKVMultiplayerLobby"},
+      {"member dropped", false, false, "BKVMainMenu"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.how);
+    NetSession::getInstance().localPlayer.store(c.firstPlayer ? 1 : 2);
+    setBool("isFirstPlayer", c.firstPlayer);
+    setBool("isCameFromLobby", c.cameFromLobby);
+    setBool("isFirstLaunch", false);
+    BKVPlayerSelect *s = enter(BKVPlayerSelect::create());
+    ASSERT_NE(s, nullptr);
+    s->OnLobbyMemberStateChanged(GalaxyID(77), GalaxyID(5), galaxy::api::LOBBY_MEMBER_STATE_CHANGED_ENTERED);
+    director.step();
+    EXPECT_FALSE(s->disconnectPopupShown()) << "a member arriving is no loss";
+    if (std::string(c.how) == "left the lobby")
+      s->OnLobbyLeft(GalaxyID(77), galaxy::api::LobbyLeaveReason{});
+    else
+      s->OnLobbyMemberStateChanged(GalaxyID(77), GalaxyID(5),
+                                   std::string(c.how) == "member left" ? galaxy::api::LOBBY_MEMBER_STATE_CHANGED_LEFT
+                                                                       : galaxy::api::LOBBY_MEMBER_STATE_CHANGED_DISCONNECTED);
+    EXPECT_FALSE(s->disconnectPopupShown()) << "the listener hands the popup to the UI thread";
+    director.step();
+    director.step();
+    EXPECT_TRUE(s->disconnectPopupShown());
+    services.lobby = 77;
+    services.log.clear();
+    s->onBackButton(nullptr);
+    EXPECT_EQ(services.log, (std::vector<std::string>{"cleanDisconnect", "leaveAndWait"}));
+    EXPECT_EQ(getBool("isFirstLaunch", false), !c.firstPlayer);
+    EXPECT_EQ(transitionOf(), "CCTransitionMoveInB");
+    director.advance(0.6f);
+    EXPECT_EQ(shownScreenName(), c.next);
+  }
 }
 
 }  // namespace

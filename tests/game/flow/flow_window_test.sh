@@ -9,6 +9,7 @@ set -u
 BIN=$1
 OUT=$2
 RES=$(dirname "$BIN")/resources
+DRIVER=$(cd "$(dirname "$0")/../.." && pwd)/support/window_driver.sh
 mkdir -p "$OUT"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -39,28 +40,19 @@ run_flow() {
     { printf "\\x$UNLOCK"; head -c 15 /dev/zero; } >"$data/brkvey/missionunlock"
   fi
   xvfb-run -a -s "-screen 0 ${W}x${H}x24" bash -c '
-    BIN=$1; DATA=$2; OUT=$3; LABEL=$4; PLAYERS=$5
+    BIN=$1; DATA=$2; OUT=$3; LABEL=$4; PLAYERS=$5; DRIVER=$6
     T=$DATA/trace
     SDL_AUDIODRIVER=dummy BRKVEY_SCENE_TRACE="$T" XDG_DATA_HOME="$DATA" "$BIN" >"$DATA/out" 2>&1 &
     P=$!
     shot() { import -window root "$OUT/${LABEL}_$1.png"; }
-    # Waits up to $2 tenths of a second for the $3-th trace line naming scene $1.
-    waitfor() {
-      local n=${3:-1} c
-      for i in $(seq "$2"); do
-        c=$(grep -c "^scene $1\$" "$T" 2>/dev/null)
-        [ "${c:-0}" -ge "$n" ] && return 0
-        sleep 0.1
-      done
-      return 1
-    }
-    key() { timeout 3 xdotool key "$1"; sleep 0.15; }
-    focus() { WIN=$(timeout 3 xdotool search --limit 1 --name . 2>/dev/null | head -1); [ -n "$WIN" ] && timeout 3 xdotool windowfocus "$WIN" 2>/dev/null; }
+    source "$DRIVER"
+    waitfor() { scene_reached "$T" "$1" "$2" "${3:-1}"; }
+    key() { press "$1" 0.15; }
     waitfor SplashScreen 200 || { echo "no splash"; kill -9 $P; exit 0; }
     date +%s.%N >"$DATA/splash_at"
     sleep 1.5; shot 1_splash
     waitfor TapToStart 150 && date +%s.%N >"$DATA/tts_at"
-    focus; sleep 0.8; shot 2_taptostart
+    focus_window; sleep 0.8; shot 2_taptostart
     key Return; waitfor BKVMainMenu 50; sleep 0.8; shot 3_mainmenu
     key Return; waitfor BKVSelectMode 50; sleep 0.8; shot 4_selectmode
     if [ "$PLAYERS" = two ]; then
@@ -93,7 +85,7 @@ run_flow() {
     if kill -0 $P 2>/dev/null; then echo "still running" >"$DATA/hung"; kill -9 $P; fi
     wait $P; echo $? >"$DATA/status"
     date +%s.%N >"$DATA/ended_at"
-    exit 0' _ "$BIN" "$data" "$OUT" "$LABEL" "$PLAYERS"
+    exit 0' _ "$BIN" "$data" "$OUT" "$LABEL" "$PLAYERS" "$DRIVER"
 
   local T=$data/trace S=$data/brkvey/UserDefault.xml
   echo "--- $LABEL: scene trace"; cat "$T" 2>/dev/null

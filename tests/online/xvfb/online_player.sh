@@ -8,6 +8,7 @@
 # <work>/failures.
 set -u
 NAME=$1 BIN=$2 DATA=$3 OUT=$4 WORK=$5 HUBLOG=$6
+source "$(dirname "$0")/../../support/window_driver.sh"
 
 fail() { echo "FAIL: $NAME: $*" | tee -a "$WORK/failures"; }
 mark() { touch "$WORK/$1"; }
@@ -46,22 +47,12 @@ first_row_text() {
 }
 # Waits until the scene has been entered $3 times (default once), at most $2 tenths of a second.
 waitfor() {
-  local n=${3:-1} c
-  for _ in $(seq "$2"); do
-    c=$(grep -c "^scene $1\$" "$T" 2>/dev/null)
-    [ "${c:-0}" -ge "$n" ] && return 0
-    sleep 0.1
-  done
-  fail "no scene $1 (entered $n time(s))"
+  scene_reached "$T" "$1" "$2" "${3:-1}" && return 0
+  fail "no scene $1 (entered ${3:-1} time(s))"
   return 1
 }
-key() { timeout 3 xdotool key "$1"; sleep 0.2; }
+key() { press "$1"; }
 click() { timeout 3 xdotool mousemove "$1" "$2"; sleep 0.2; timeout 3 xdotool click 1; sleep 0.3; }
-focus() {
-  local win
-  win=$(timeout 3 xdotool search --limit 1 --name . 2>/dev/null | head -1)
-  [ -n "$win" ] && timeout 3 xdotool windowfocus "$win" 2>/dev/null
-}
 # The last frame the state-hash log holds (-1 when none).
 last_frame() { awk '$1 == "frame" { f = $2 } END { print (f == "" ? -1 : f) }' "$DATA/hashes" 2>/dev/null || echo -1; }
 # Main menu -> multiplayer select -> lobby browser.
@@ -83,7 +74,7 @@ abort() {
 
 start_program
 waitfor TapToStart 200 || abort
-focus
+focus_window
 sleep 0.8
 key Return
 waitfor BKVMainMenu 50 && sleep 0.8

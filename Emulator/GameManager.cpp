@@ -192,6 +192,8 @@ void GameManager::threadMain(GameManager *self) {
     // Idle: run commands one at a time, waking at least every 100 ms.
     while (self->paused && !self->quit_) {
       if (EmuCommand *command = CommandQueue::popWait()) {
+        // What was asked before the command (a stop's input clear) is done first.
+        self->applyDeferredResets();
         command->execute();
         delete command;
       }
@@ -225,6 +227,7 @@ void GameManager::runPhase() {
 
   for (;;) {
     const double frameStart = now;
+    applyDeferredResets();  // before the commands posted after it was asked
     CommandQueue::runPending();
     pumpOnlineService();
     if (quit_) return;

@@ -444,3 +444,60 @@ TEST_F(OnlineScreensTest, AGameJoinRequestMovesTheMainMenuToThePartyOnTheNextFra
 }
 
 }  // namespace
+
+namespace {
+
+// How many lobbies another user of the hub sees in its browser list.
+int listedBy(hubtest::Player *viewer) {
+  viewer->rec.clear();
+  viewer->client->RequestLobbyList(false);
+  if (!viewer->waitForPrefix("list ")) return -1;
+  for (const std::string &l : viewer->rec.lines())
+    if (l.rfind("list ", 0) == 0) return std::atoi(l.c_str() + 5);
+  return -1;
+}
+
+// The host's lobby is private with "hasInviteFriend" (only an invitation
+// reaches it) and public without; a failed create shows the error button on
+// the UI thread; the created and entered notices may come in either order.
+TEST_F(OnlineScreensTest, PartyHostLobbyKindsCreateFailureAndNoticeOrder) {
+  ASSERT_TRUE(signIn());
+  others.push_back(hubtest::connect(hub, 600, hub.addUser(600, "Viewer")));
+  hubtest::Player *viewer = others.back().get();
+  for (bool invite : {true, false}) {
+    SCOPED_TRACE(invite ? "invite" : "create");
+    setBool("hasInviteFriend", invite);
+    BKVMultiplayerParty *p = enter(BKVMultiplayerParty::create());
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return p->lobbyId().IsValid(); }));
+    EXPECT_EQ(listedBy(viewer), invite ? 0 : 1);
+    p->onBack();
+    ASSERT_TRUE(pumpUntil([&] { return gm.currentLobby.load() == 0; }));
+  }
+
+  setBool("hasInviteFriend", false);
+  BKVMultiplayerParty *p = enter(BKVMultiplayerParty::create());
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return p->lobbyId().IsValid() && p->lobbyNameLabel()->isVisible(); }));
+  const galaxy::api::GalaxyID lobby = p->lobbyId();
+  // The listener runs on the emulator thread: the screen changes only on the UI thread's next frame.
+  std::thread([p] { p->OnLobbyCreated(galaxy::api::GalaxyID(), galaxy::api::LOBBY_CREATE_RESULT_ERROR); }).join();
+  EXPECT_FALSE(p->errorButton()->isVisible());
+  EXPECT_TRUE(p->lobbyNameLabel()->isVisible());
+  director.step();
+  EXPECT_TRUE(p->errorButton()->isVisible());
+  EXPECT_FALSE(p->lobbyNameLabel()->isVisible());
+
+  // Entered before created, then created: the same lobby, its name shown.
+  p->OnLobbyEntered(lobby, galaxy::api::LOBBY_ENTER_RESULT_SUCCESS);
+  director.step();
+  p->OnLobbyCreated(lobby, galaxy::api::LOBBY_CREATE_RESULT_SUCCESS);
+  director.step();
+  director.step();
+  EXPECT_EQ(p->lobbyId(), lobby);
+  EXPECT_EQ(gm.currentLobby.load(), lobby.ToUint64());
+  EXPECT_TRUE(p->lobbyNameLabel()->isVisible());
+  EXPECT_EQ(std::string(p->lobbyNameLabel()->getString()), "TESTER'S PARTY");
+}
+
+}  // namespace

@@ -423,42 +423,9 @@ void BKVPlayerSelect::onDisconnectedTimer(float) {
 void BKVPlayerSelect::showDisconnectedPopup() {
   if (popupShown_ || leaving_) return;
   popupShown_ = true;
-  if (menu()) menu()->setEnabled(false);
-  for (int e = 0; e < kEntryCount; ++e) {
-    CCMenuItem *item = entries_[e].item;
-    if (!item) continue;
-    item->setEnabled(false);
-    if (auto *rgba = dynamic_cast<CCRGBAProtocol *>(item)) rgba->setColor(normalColor_);
-    item->setScale(1.0f);
-  }
-  CCMenuItem *container = CCMenuItem::create();
-  if (CCSprite *dim = loadBackground("bg_empty")) {
-    dim->setOpacity(200);
-    container->addChild(dim);
-  }
-  if (CCSprite *panel = loadSpriteForAspectRatio("menus/slide_confirm.png")) {
-    panel->setPosition(flow::at(this, 512, 464));
-    container->addChild(panel);
-  }
-  CCLabelTTF *title = flow::makeLabel(flow::text("title_other_disconnected"), fontSizeLarge() - 4);
-  title->setColor(normalColor_);
-  title->setPosition(flow::at(this, 512, 464));
-  container->addChild(title, 1);
-  CCMenu *popupMenu = CCMenu::create();
-  popupMenu->setPosition(CCPointZero);
-  BKMenuItemLabelButton *button = nullptr;
-  if (CCMenuItemSprite *bg = createMenuImageItem("btn_generic_mppal", nullptr, nullptr)) {
-    bg->setPosition(flow::at(this, 512, 264));
-    bg->setEnabled(false);
-    popupMenu->addChild(bg);
-    CCLabelTTF *label = flow::makeLabel(flow::text("back_label"), fontSizeNormal() - 8);
-    button = BKMenuItemLabelButton::create(label, this, menu_selector(BKVPlayerSelect::onBackButton));
-    button->setBackgroundItem(bg);
-    button->setPosition(flow::at(this, 512, 264));
-    popupMenu->addChild(button);
-  }
-  container->addChild(popupMenu);
-  addChild(container, 5);
-  flow::setEntry(entries_[kDisconnectBack], button, -1, -1, -1, -1);
+  const flow::PartnerGonePopup popup =
+      flow::addPartnerGonePopup(this, normalColor_, flow::text("title_other_disconnected"), fontSizeNormal() - 8,
+                                menu_selector(BKVPlayerSelect::onBackButton));
+  flow::setEntry(entries_[kDisconnectBack], popup.button, -1, -1, -1, -1);
   selectEntry(kDisconnectBack, 0, false);
 }

@@ -99,5 +99,46 @@ void musicAfterPlayerSelect() {
   setBool("isComingFromPlayerSelect", false);
 }
 
-}  // namespace flow
+PartnerGonePopup addPartnerGonePopup(BKCCLayerBase *layer, const ccColor3B &textColour, const std::string &title,
+                                     int buttonFontSize, SEL_MenuHandler onBack) {
+  if (layer->menu()) layer->menu()->setEnabled(false);
+  for (int e = 0; e < layer->entryCount(); ++e) {
+    CCMenuItem *item = layer->entries()[e].item;
+    if (!item) continue;
+    item->setEnabled(false);
+    if (auto *rgba = dynamic_cast<CCRGBAProtocol *>(item)) rgba->setColor(textColour);
+    item->setScale(1.0f);
+  }
+  PartnerGonePopup popup;
+  popup.container = CCMenuItem::create();
+  popup.container->setPosition(CCPointZero);
+  if (CCSprite *dim = loadBackground("bg_empty")) {
+    dim->setOpacity(200);
+    popup.container->addChild(dim);
+  }
+  if (CCSprite *panel = loadSpriteForAspectRatio("menus/slide_confirm.png")) {
+    panel->setPosition(at(layer, 512, 464));
+    popup.container->addChild(panel);
+  }
+  popup.title = makeLabel(title, fontSizeLarge() - 4);
+  popup.title->setColor(textColour);
+  popup.title->setPosition(at(layer, 512, 464));
+  popup.container->addChild(popup.title, 1);
+  CCMenu *popupMenu = CCMenu::create();
+  popupMenu->setPosition(CCPointZero);
+  if (CCMenuItemSprite *bg = createMenuImageItem("btn_generic_mppal", nullptr, nullptr)) {
+    bg->setPosition(at(layer, 512, 264));
+    bg->setEnabled(false);
+    popupMenu->addChild(bg);
+    CCLabelTTF *label = makeLabel(text("back_label"), buttonFontSize);
+    popup.button = BKMenuItemLabelButton::create(label, layer, onBack);
+    popup.button->setBackgroundItem(bg);
+    popup.button->setPosition(at(layer, 512, 264));
+    popupMenu->addChild(popup.button);
+  }
+  popup.container->addChild(popupMenu);
+  layer->addChild(popup.container, 5);
+  return popup;
+}
 
+}  // namespace flow

@@ -10,6 +10,7 @@
 
 // Pieces the menu flow's screens share.
 class BKCCMenuItemLabelSprite2;
+class BKMenuItemLabelButton;
 
 namespace flow {
 
@@ -67,6 +68,18 @@ void playMenuMusic(const char *path);
 
 // Starts the menu music when "isComingFromPlayerSelect" is set, and clears it.
 void musicAfterPlayerSelect();
+
+// The popup a screen of an online match shows when the other player has
+// gone: the screen's entries and menu off, a dimmed background, the panel with
+// its title and one back button, above everything on the layer. The caller
+// makes the button its entry.
+struct PartnerGonePopup {
+  cocos2d::CCMenuItem *container = nullptr;
+  cocos2d::CCLabelTTF *title = nullptr;
+  BKMenuItemLabelButton *button = nullptr;
+};
+PartnerGonePopup addPartnerGonePopup(BKCCLayerBase *layer, const cocos2d::ccColor3B &textColour, const std::string &title,
+                                     int buttonFontSize, cocos2d::SEL_MenuHandler onBack);
 
 }  // namespace flow
 

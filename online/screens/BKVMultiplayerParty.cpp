@@ -507,51 +507,16 @@ void BKVMultiplayerParty::onInviteButton(CCObject *) {
 }
 
 void BKVMultiplayerParty::showDisconnectedPopup(int reason) {
+  const std::string title = flow::text(reason == 0 ? "title_other_disconnected" : "galaxy_error");
   if (popup_) {
-    if (popupLabel_) popupLabel_->setString(flow::text(reason == 0 ? "title_other_disconnected" : "galaxy_error").c_str());
+    if (popupLabel_) popupLabel_->setString(title.c_str());
     return;
   }
-  if (menu()) menu()->setEnabled(false);
-  for (int e = 0; e < kEntryCount; ++e) {
-    CCMenuItem *item = entries_[e].item;
-    if (!item) continue;
-    item->setEnabled(false);
-    if (auto *rgba = dynamic_cast<CCRGBAProtocol *>(item)) rgba->setColor(normalColor_);
-    item->setScale(1.0f);
-  }
-  CCMenuItem *container = CCMenuItem::create();
-  container->setPosition(CCPointZero);
-  CCNode *holder = container;
-  if (CCSprite *dim = loadBackground("bg_empty")) {
-    dim->setOpacity(200);
-    container->addChild(dim);
-  }
-  if (CCSprite *panel = loadSpriteForAspectRatio("menus/slide_confirm.png")) {
-    panel->setPosition(flow::at(this, 512, 464));
-    holder->addChild(panel);
-  }
-  popupLabel_ = flow::makeLabel(flow::text(reason == 0 ? "title_other_disconnected" : "galaxy_error"),
-                                fontSizeLarge() - 4);
-  popupLabel_->setColor(normalColor_);
-  popupLabel_->setPosition(flow::at(this, 512, 464));
-  holder->addChild(popupLabel_, 1);
-  CCMenu *popupMenu = CCMenu::create();
-  popupMenu->setPosition(CCPointZero);
-  BKMenuItemLabelButton *button = nullptr;
-  if (CCMenuItemSprite *bg = createMenuImageItem("btn_generic_mppal", nullptr, nullptr)) {
-    bg->setPosition(flow::at(this, 512, 264));
-    bg->setEnabled(false);
-    popupMenu->addChild(bg);
-    CCLabelTTF *label = flow::makeLabel(flow::text("back_label"), fontSizeNormal());
-    button = BKMenuItemLabelButton::create(label, this, menu_selector(BKVMultiplayerParty::onBackButton));
-    button->setBackgroundItem(bg);
-    button->setPosition(flow::at(this, 512, 264));
-    popupMenu->addChild(button);
-  }
-  holder->addChild(popupMenu);
-  addChild(container, 5);
-  popup_ = container;
-  flow::setEntry(entries_[kPopupBack], button, -1, -1, -1, -1);
+  const flow::PartnerGonePopup popup = flow::addPartnerGonePopup(this, normalColor_, title, fontSizeNormal(),
+                                                                 menu_selector(BKVMultiplayerParty::onBackButton));
+  popup_ = popup.container;
+  popupLabel_ = popup.title;
+  flow::setEntry(entries_[kPopupBack], popup.button, -1, -1, -1, -1);
   selectEntry(kPopupBack, 0, false);
   setEnabled(true);
 }

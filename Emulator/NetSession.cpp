@@ -452,7 +452,7 @@ bool NetSession::onSaveGameState(unsigned char **buffer, int *length, int *, int
     if (ok && extra > 0) emulator->saveRollbackState(stateBuffers[i] + written);
     *buffer = stateBuffers[i];
     *length = static_cast<int>(written) + extra;
-    if (StateHashLog *log = StateHashLog::fromEnvironment(); log && ok && StateHashLog::wanted(frame))
+    if (StateHashLog *log = StateHashLog::fromEnvironment(); log && ok)
       log->stateSaved(frame, stateBuffers[i], static_cast<size_t>(*length));
     return ok;
   }

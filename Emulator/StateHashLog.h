@@ -28,9 +28,8 @@ class StateHashLog {
 
   // A new session: frames start again from 0.
   void sessionStarted(int localPlayer);
-  // Whether the state saved for this frame is wanted (cheap: say so before hashing).
-  static bool wanted(int frame) { return frame >= 0 && frame % kInterval == 0; }
-  // The state saved for a frame; a rollback saves a frame again, and the last one counts.
+  // The state saved for a frame, hashed when the frame is on the interval; a
+  // rollback saves a frame again, and the last one counts.
   void stateSaved(int frame, const uint8_t *data, size_t length);
   // Every frame up to this one is final: their pending hashes are written.
   void confirmedUpTo(int frame);
@@ -38,6 +37,8 @@ class StateHashLog {
   static uint64_t hash(const uint8_t *data, size_t length);
 
  private:
+  static bool wanted(int frame) { return frame >= 0 && frame % kInterval == 0; }
+
   struct Pending {
     int frame = -1;
     uint64_t hash = 0;

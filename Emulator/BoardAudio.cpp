@@ -9,25 +9,14 @@
 namespace {
 
 void start(TavrilSampleGenerator generate) {
-  const int rate = EmulatorSettings::instance().outputSampleRate;
+  const int rate = kEmulatorOutputSampleRate;
   audioSystem().startStream(rate, rate, rate / TAVRIL_AUDIO_FRAME_DIVISOR, generate, TAVRIL_AUDIO_RING_FRAMES);
 }
 
-void resumeIfPaused() {
-  AudioSystem<short> &audio = audioSystem();
-  if (audio.streamOpen && audio.paused) {
-    audio.resume();
-    audio.paused = false;
-  }
-}
+// Qualified calls: the per-frame path makes no virtual call, and no back end overrides these.
+void resumeIfPaused() { audioSystem().AudioSystem<short>::resumeIfPaused(); }
 
-void pauseIfRunning() {
-  AudioSystem<short> &audio = audioSystem();
-  if (audio.streamOpen && !audio.paused) {
-    audio.pause();
-    audio.paused = true;
-  }
-}
+void pauseIfRunning() { audioSystem().AudioSystem<short>::pauseIfRunning(); }
 
 void frame(bool giveAudio) {
   AudioSystem<short> &audio = audioSystem();

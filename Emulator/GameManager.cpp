@@ -241,7 +241,11 @@ void GameManager::runPhase() {
     }
     applyDeferredResets();
 
-    const bool ran = runFrame(true);
+    // With no device the ring is never drained: a frame's sound would only wait
+    // for room and be dropped, so no frame gives it, and the clock sets the pace.
+    // The sound chip still runs, so the machine's state does not depend on the device.
+    const bool deviceOpen = emulator->audioDeviceOpen();
+    const bool ran = runFrame(true, deviceOpen);
     reloadPendingRomExtras();  // also after a rollback in a frame that could not run
     if (!ran && paused) continue;  // paused meanwhile: leave at the loop's top
     if (!ran) emulator->pauseAudio();
@@ -255,7 +259,7 @@ void GameManager::runPhase() {
       continue;
     }
 
-    if (!emulator->audioDeviceOpen()) {
+    if (!deviceOpen) {
       // No device drains the audio ring, so its level cannot set the pace:
       // each frame ends at its own deadline on the clock, one period after the
       // last (a loop that fell more than a few frames behind starts anew).
@@ -285,7 +289,7 @@ void GameManager::runPhase() {
   }
 }
 
-bool GameManager::runFrame(bool render) {
+bool GameManager::runFrame(bool render, bool giveAudio) {
   if (!emulator) return false;
   // One mode for the whole frame. A pause request stores paused before it
   // drops the mode, so a dropped mode seen here means the pause is on: the
@@ -320,7 +324,7 @@ bool GameManager::runFrame(bool render) {
     // session's own calls hold that lock while they save and load the board:
     // taking it first keeps one order (session, then board) on every path.
     std::lock_guard<std::recursive_mutex> lock(netSession->sessionLock);
-    runBoardFrame(render, true);
+    runBoardFrame(render, giveAudio);
   }
 
   if (render && frameBuffer && frameBuffer->allocated()) {

@@ -101,9 +101,9 @@ class GameManager {
   void reloadRomExtrasLater();                // thread
   bool saveStateFile();                      // thread; false when nothing was written
 
-  // Body of the emulator thread and one frame step.
+  // Body of the emulator thread and one frame step (giveAudio: its sound goes to the device).
   static void threadMain(GameManager *self);
-  bool runFrame(bool render);
+  bool runFrame(bool render, bool giveAudio);
 
   // --- picture operations (defined with the frame buffer) ----------------
   void createShaders();

@@ -119,12 +119,7 @@ void TavrilEmulator::touchHook(int player, int16_t x, int16_t y) {
   if (knownPlayer(player) && hooks() && hooks()->touchPosition) hooks()->touchPosition(player, x, y);
 }
 
-void TavrilEmulator::runFrame(bool, bool produceAudio, bool giveAudio) {
-  // With no device the ring is never drained: a frame's sound would only wait
-  // for room and be dropped. The sound chip still runs, so the machine's state
-  // does not depend on the device.
-  tavril_run_frame(produceAudio, giveAudio && audioDeviceOpen());
-}
+void TavrilEmulator::runFrame(bool, bool produceAudio, bool giveAudio) { tavril_run_frame(produceAudio, giveAudio); }
 
 void TavrilEmulator::copyPicture(uint16_t *destination, int pitch) {
   if (destination && pitch >= kWidth) tavril_copy_frame(destination, pitch);

@@ -115,6 +115,7 @@ TEST_F(GameManagerTest, StartedGameRunsAtTheBoardRateOfFakeTimePacedByAudio) {
   EXPECT_NEAR(rate, kFps, kFps * 0.002) << fake->framesRun.load() << " frames in " << elapsed << " s";
   EXPECT_EQ(gm.frameCounter.load(), fake->framesRun.load());
   EXPECT_EQ(fake->pictureCopies.load(), fake->framesRun.load());
+  EXPECT_EQ(fake->framesGivingAudio.load(), fake->framesRun.load());
   EXPECT_EQ(fake->lastPitch.load(), 304);
   EXPECT_EQ(fake->runStarts.load(), 1);
   EXPECT_GE(fake->pauses.load(), 1);  // the thread told the board it paused
@@ -346,6 +347,7 @@ TEST_F(GameManagerTest, WithoutASoundDeviceFramesFollowTheirDeadlinesOnTheClock)
     EXPECT_LE(ms, 17);
   }
   EXPECT_EQ(fake->framesRun.load(), 601);
+  EXPECT_EQ(fake->framesGivingAudio.load(), 0) << "no device takes the frames' sound";
 }
 
 // A frame that a rollback runs again is a frame too: a reload it asks for
@@ -361,6 +363,7 @@ TEST_F(GameManagerTest, AReRunFrameDefersTheRomExtrasReloadToAfterIt) {
   EXPECT_EQ(fake->framesRun.load(), 1);
   EXPECT_EQ(fake->romReloads.load(), 1);
   EXPECT_FALSE(fake->romReloadInsideFrame.load());
+  EXPECT_EQ(fake->framesGivingAudio.load(), 0) << "a re-run frame gives no sound";
 }
 
 TEST_F(GameManagerTest, RomExtrasReloadOnlyFiveSecondsAfterTheFirstBootAndBetweenFrames) {

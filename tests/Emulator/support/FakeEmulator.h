@@ -59,9 +59,10 @@ class FakeEmulator : public EmulatorBase {
   }
   void touchHook(int, int16_t, int16_t) override {}
 
-  void runFrame(bool, bool, bool) override {
+  void runFrame(bool, bool, bool giveAudio) override {
     insideFrame = true;
     ++framesRun;
+    if (giveAudio) ++framesGivingAudio;
     if (!inputsApplied) ++framesWithoutInputs;  // a frame run outside the game mode
     inputsApplied = false;
     if (audioModel) pushFrameAudio();
@@ -116,7 +117,7 @@ class FakeEmulator : public EmulatorBase {
       loadGameCalls{0}, shutdowns{0}, romReloads{0}, pictureCopies{0}, stageStarts{0};
   std::atomic<int> loadedRate{0}, lastPitch{0};
   std::atomic<bool> audioReserve{false}, audioFull{false}, deviceOpen{true};
-  std::atomic<int> framesWithoutInputs{0};
+  std::atomic<int> framesWithoutInputs{0}, framesGivingAudio{0};
   std::atomic<bool> inputsApplied{false};
   std::atomic<bool> insideFrame{false}, romReloadInsideFrame{false};
   std::atomic<uint32_t> buttons[3] = {0, 0, 0};

@@ -347,7 +347,6 @@ bool GameManager::runFrame(bool render, bool giveAudio) {
       (this->*callback)();
     }
   }
-  reloadPendingRomExtras();
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include <zlib.h>
+
 #include "Emulator/AudioSystem.h"
 #include "Emulator/EmuCommand.h"
 #include "Emulator/EmuEvent.h"
@@ -510,20 +512,13 @@ void GameManager::requestPause() {
   if (!isOnlineMatch()) runMode = kRunModeNoGame;
 }
 
-namespace {
-
-// The largest zlib stream of an image of n bytes (zlib's own bound: stored
-// blocks and the stream's header and check); a larger file is no snapshot.
-size_t compressedBound(size_t n) { return n + (n >> 12) + (n >> 14) + (n >> 25) + 13; }
-
-}  // namespace
-
 bool GameManager::loadStateFile(const char *path) {
   if (!emulator || !path) return false;
   const int stateBytes = emulator->stateSize();
   std::vector<uint8_t> data;
+  // A file larger than the largest zlib stream of a state image is no snapshot.
   const StateFile::ReadResult read =
-      StateFile::readWhole(path, compressedBound(static_cast<size_t>(std::max(stateBytes, 0))), data);
+      StateFile::readWhole(path, compressBound(static_cast<uLong>(std::max(stateBytes, 0))), data);
   switch (read) {
     case StateFile::ReadResult::Ok:
       break;

@@ -409,4 +409,7 @@ const TitleHooks brkvey_title_hooks = {
     nullptr,
     resetHook,
     brkvey_snapshot_check,
+    kBrkveyRollbackStateBytes,
+    brkvey_rollback_state_save,
+    brkvey_rollback_state_load,
 };

@@ -165,15 +165,16 @@ void TavrilEmulator::saveMatchState(uint8_t **cursor) {
   if (cursor && *cursor) rtc_save_state(*cursor);
 }
 
-// Only this title's table has such state.
-int TavrilEmulator::rollbackStateSize() const { return hooks_ == &brkvey_title_hooks ? kBrkveyRollbackStateBytes : 0; }
+// From the adapter's own table, whichever table the board has installed: the
+// state belongs to the title this adapter runs.
+int TavrilEmulator::rollbackStateSize() const { return hooks_ ? hooks_->rollbackStateBytes : 0; }
 
 void TavrilEmulator::saveRollbackState(uint8_t *out) {
-  if (out && hooks_ == &brkvey_title_hooks) brkvey_rollback_state_save(out);
+  if (out && hooks_ && hooks_->rollbackSave) hooks_->rollbackSave(out);
 }
 
 void TavrilEmulator::loadRollbackState(const uint8_t *in) {
-  if (in && hooks_ == &brkvey_title_hooks) brkvey_rollback_state_load(in);
+  if (in && hooks_ && hooks_->rollbackLoad) hooks_->rollbackLoad(in);
 }
 
 void TavrilEmulator::resumeFromSuspend() { tavril_resume(); }

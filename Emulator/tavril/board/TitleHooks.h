@@ -30,6 +30,13 @@ struct TitleHooks {
   // other machine) holds only values the title can have; the board refuses
   // the whole image otherwise, before anything is changed.
   bool (*snapshotCheck)(const uint8_t *section);
+  // 18-20, for the emulator adapter: state of the title that stays out of the
+  // title section but decides what a frame reports, kept by a rollback beside
+  // each snapshot so that a re-run frame reports what its first run did.
+  // rollbackStateBytes is 0 when the title keeps none.
+  int rollbackStateBytes;
+  void (*rollbackSave)(uint8_t *out);
+  void (*rollbackLoad)(const uint8_t *in);
 };
 
 // The table the board consults; null until the runtime installs the title's table.

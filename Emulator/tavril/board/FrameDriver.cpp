@@ -123,7 +123,6 @@ void tavril_run_frames(int n) {
 namespace {
 
 constexpr uint32_t kCpuExtensionMagic = 0x3158'4D43;  // marks the reserved fields as present
-constexpr size_t kCpuSectionBytes = 128;
 
 }  // namespace
 
@@ -153,7 +152,7 @@ void tavril_cpu_stream_state(StateStream &s) {
   s.u32(isp);
   s.u32(irqCycles);
   s.u32(stopped);
-  s.reserved(kCpuSectionBytes - (s.offset() - start));
+  s.reserved(size_t(TAVRIL_CPU_SECTION_BYTES) - (s.offset() - start));
   if (!s.reading()) return;
 
   // The status register first, with nothing pending, so that the stack

@@ -42,7 +42,7 @@ bool tavril_snapshot_valid(const uint8_t *image, int size);
 class StateStream;
 
 // The machine section: the bus part, then the video part (each beside its
-// state: MemoryMap.cpp, VideoController.cpp).
+// state: MemoryMap.cpp, tavril_video.cpp).
 void tavril_machine_stream_state(StateStream &s);
 
 // The layout's size without the title section, as the state functions lay it

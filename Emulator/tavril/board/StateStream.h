@@ -27,7 +27,6 @@ class StateStream {
 
   bool reading() const { return mode_ == Mode::Read; }
   bool writing() const { return mode_ == Mode::Write; }
-  bool measuring() const { return mode_ == Mode::Measure; }
 
   // Bytes passed since the stream began.
   size_t offset() const { return pos_; }
@@ -82,18 +81,6 @@ class StateStream {
     if (mode_ == Mode::Write) std::memset(out_ + pos_, 0, n);
     pos_ += n;
   }
-  // Moves to offset `at` of the stream (a section of fixed size whose fields
-  // end before it, or fields at fixed places inside it).
-  void seek(size_t at) { pos_ = at; }
-
-  // An integer field of any width stored as 32 bits.
-  template <typename T>
-  void as32(T &v) {
-    uint32_t u = uint32_t(v);
-    u32(u);
-    if (mode_ == Mode::Read) v = T(u);
-  }
-
   // Records the offset of the field that follows, when measuring.
   void mark(Mark m) {
     if (mode_ == Mode::Measure) marks_[m] = pos_;

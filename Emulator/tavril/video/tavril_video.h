@@ -47,7 +47,7 @@ struct VideoState {
 extern VideoState tavril_video;
 
 // The 68000's program counter, as the odd-address read of VRAM needs it
-// (defined by the board's frame driver).
+// (defined by the board: ProgramCounter.cpp).
 uint32_t tavril_program_counter();
 
 // The video part of the snapshot's machine section (after the bus part).

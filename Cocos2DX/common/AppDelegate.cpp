@@ -79,12 +79,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationDidEnterBackground() {
   CCDirector::sharedDirector()->stopAnimation();
-  int playing = 1;
-  if (MusicState.load() == 1) {
-    MenuAudio &audio = menuAudio();
-    if (audio.isDeviceOpen()) audio.pauseMusic();
-    MusicState.compare_exchange_strong(playing, 2);
-  }
+  pauseMenuMusic();
 }
 
 void AppDelegate::applicationWillEnterForeground() {

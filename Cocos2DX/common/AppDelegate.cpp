@@ -28,10 +28,8 @@ AppDelegate::~AppDelegate() = default;
 bool AppDelegate::applicationDidFinishLaunching() {
   CCFileUtils *files = CCFileUtils::sharedFileUtils();
   char *writable = ResourcePaths::writableFile("");
-  files->addSearchPath(writable ? writable : "");
   const std::string writableFolder = writable ? writable : "";
   std::free(writable);
-  files->addSearchPath("");
 
   CCDirector *director = CCDirector::sharedDirector();
   DisplayModeManager &display = DisplayModeManager::getInstance();

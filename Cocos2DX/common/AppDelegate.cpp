@@ -1,8 +1,6 @@
 #include "Cocos2DX/common/AppDelegate.h"
 #include "Cocos2DX/common/ShellSeams.h"
 
-#include <SDL_mixer.h>
-
 #include <cstdlib>
 #include <mutex>
 

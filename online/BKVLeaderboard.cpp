@@ -106,7 +106,6 @@ std::string BKVLeaderboard::toggleText() const {
 
 bool BKVLeaderboard::init() {
   if (!KesCCLayer::init()) return false;
-  strings_ = StringsLoader::getInstance();
   if (!setBackground("bg_leaderboard", CCSize(1024, 768), 0)) return false;
   const float sx = scale().width;
   const float sy = scale().height;

@@ -1,8 +1,6 @@
 #include "Cocos2DX/common/AppDelegate.h"
 #include "Cocos2DX/common/ShellSeams.h"
 
-#include <SDL_mixer.h>
-
 #include <cstdlib>
 #include <mutex>
 
@@ -28,10 +26,8 @@ AppDelegate::~AppDelegate() = default;
 bool AppDelegate::applicationDidFinishLaunching() {
   CCFileUtils *files = CCFileUtils::sharedFileUtils();
   char *writable = ResourcePaths::writableFile("");
-  files->addSearchPath(writable ? writable : "");
   const std::string writableFolder = writable ? writable : "";
   std::free(writable);
-  files->addSearchPath("");
 
   CCDirector *director = CCDirector::sharedDirector();
   DisplayModeManager &display = DisplayModeManager::getInstance();
@@ -79,12 +75,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationDidEnterBackground() {
   CCDirector::sharedDirector()->stopAnimation();
-  int playing = 1;
-  if (MusicState.load() == 1) {
-    MenuAudio &audio = menuAudio();
-    if (audio.isDeviceOpen()) audio.pauseMusic();
-    MusicState.compare_exchange_strong(playing, 2);
-  }
+  pauseMenuMusic();
 }
 
 void AppDelegate::applicationWillEnterForeground() {

@@ -17,7 +17,6 @@ class AppDelegate : public cocos2d::CCApplication {
   bool applicationDidFinishLaunching() override;
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
-  virtual bool alwaysTrue() { return true; }
   // The main menu's confirmed quit: the director ends, the settings are written
   // and the window is asked to close.
   virtual int quit();

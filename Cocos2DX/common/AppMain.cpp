@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 #include "Cocos2DX/common/AppDelegate.h"
@@ -33,11 +32,7 @@ class ShellEngineServices : public engine::CocosEngineServices {
 }  // namespace
 
 std::string executableFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return std::string();
-  path[n] = '\0';
-  std::string p(path);
+  const std::string p = CCFileUtils::executablePath();
   const size_t slash = p.rfind('/');
   return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }

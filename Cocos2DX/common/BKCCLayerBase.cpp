@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Cocos2DX/common/FontChoice.h"
 #include "Cocos2DX/common/ImagesAndFonts.h"
 #include "Cocos2DX/common/KesMenuItems.h"
 #include "Cocos2DX/common/Navigation.h"
@@ -38,9 +39,7 @@ bool BKCCLayerBase::isUsable(CCMenuItem *item) const {
 
 bool BKCCLayerBase::initLayer(const char *backgroundName, const CCSize &design, const char *titleKey,
                               const CCPoint &titlePos, const char *descriptionKey, const CCPoint &descriptionPos) {
-  if (!CCLayerRGBA::init()) return false;
-  setKeypadEnabled(true);
-  strings_ = StringsLoader::getInstance();
+  if (!KesCCLayer::init()) return false;
   if (backgroundName) {
     setBackground(backgroundName, design, 0);
     if (!background_) return false;
@@ -65,8 +64,7 @@ CCNode *BKCCLayerBase::setBackground(const char *name, const CCSize &design, int
 
 CCLabelTTF *BKCCLayerBase::createTitleLabel(const char *key, const CCPoint &pos) {
   const std::string text = StringsLoader::getInstance()->getString(key);
-  const char *font = usesCJKFont() ? "fonts/SourceHanSans-Regular.ttf" : fontName();
-  title_ = CCLabelTTF::create(text.c_str(), font, static_cast<float>(fontSizeLarge() - 5));
+  title_ = CCLabelTTF::create(text.c_str(), textFontName(), static_cast<float>(fontSizeLarge() - 5));
   if (!title_) return nullptr;
   title_->setPosition(ccp(pos.x * scale_.width, pos.y * scale_.height));
   title_->setColor(normalColor_);
@@ -76,7 +74,7 @@ CCLabelTTF *BKCCLayerBase::createTitleLabel(const char *key, const CCPoint &pos)
 
 CCLabelTTF *BKCCLayerBase::createDescriptionLabel(const char *key, const CCPoint &pos) {
   const std::string text = StringsLoader::getInstance()->getString(key);
-  description_ = CCLabelTTF::create(text.c_str(), "Thonburi", static_cast<float>(fontSizeSmall()));
+  description_ = CCLabelTTF::create(text.c_str(), kes::fonts::kDescriptionFont, static_cast<float>(fontSizeSmall()));
   if (!description_) return nullptr;
   description_->setPosition(ccp(pos.x * scale_.width, pos.y * scale_.height));
   if (background_) background_->addChild(description_, 1);
@@ -244,8 +242,7 @@ int BKCCLayerBase::entryAt(const CCPoint &point) {
   const CCPoint gl = CCDirector::sharedDirector()->convertToGL(point);
   for (int i = 0; i < entryCount_; ++i) {
     CCMenuItem *item = entries_[i].item;
-    if (!item || !item->isVisible() || !item->isEnabled()) continue;
-    if (cursorCount_ != 1 && item->isSelected()) continue;
+    if (!isUsable(item)) continue;
     const CCPoint local = item->convertToNodeSpace(gl);
     const CCRect r = item->rect();
     const CCRect area(0, 0, r.size.width, r.size.height);
@@ -256,9 +253,6 @@ int BKCCLayerBase::entryAt(const CCPoint &point) {
 
 int BKCCLayerBase::hoverAt(const CCPoint &point) {
   const int e = entryAt(point);
-  if (e >= 0) {
-    CCMenuItem *item = entries_[e].item;
-    if (item && item->isEnabled() && item->isVisible()) selectEntry(e, forcedCursor_ > 0 ? forcedCursor_ : 0, true);
-  }
+  if (e >= 0) selectEntry(e, forcedCursor_ > 0 ? forcedCursor_ : 0, true);
   return e;
 }

@@ -4,7 +4,6 @@
 #include "Cocos2DX/common/KesCCLayer.h"
 #include "Cocos2DX/common/NavGroup.h"
 
-class StringsLoader;
 class BKMenuItemLabelButton;
 
 // One navigation entry of a menu screen: the item it stands for, its
@@ -111,7 +110,6 @@ class BKCCLayerBase : public KesCCLayer {
  protected:
   bool validEntry(int e) const { return entries_ && e >= 0 && e < entryCount_; }
 
-  StringsLoader *strings_ = nullptr;
   cocos2d::CCNode *background_ = nullptr;
   cocos2d::CCLabelTTF *title_ = nullptr;
   cocos2d::CCLabelTTF *description_ = nullptr;

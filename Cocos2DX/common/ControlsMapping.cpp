@@ -1,17 +1,14 @@
 #include "Cocos2DX/common/ControlsMapping.h"
 
+#include "Cocos2DX/common/InputAction.h"
 #include "Cocos2DX/common/SettingsKeys.h"
 #include "Cocos2DX/common/StringsLoader.h"
 #include "cocos2d.h"
 
 namespace {
 
-constexpr int kUp = 0x1, kDown = 0x2, kLeft = 0x4, kRight = 0x8, kA = 0x100, kB = 0x200, kC = 0x400, kD = 0x800,
-              kStart = 0x1000, kCoin = 0x2000, kPause = 0x4000, kHd = 0x8000, kLB = 0x40000, kRB = 0x80000;
-
 struct Row {
   int action;
-  const char *stem;
   bool padKey;  // the pad has a settings key for it
   // default and menu codes: P1 keyboard, P1 pad, P2 keyboard, P2 pad
   int defaults[4];
@@ -19,20 +16,20 @@ struct Row {
 };
 
 constexpr Row kRows[] = {
-    {kUp, "pad_up", false, {38, -10, 69, -10}, {38, -10, 69, -10}},
-    {kDown, "pad_down", false, {40, -20, 68, -20}, {40, -20, 68, -20}},
-    {kLeft, "pad_left", false, {37, -30, 83, -30}, {37, -30, 83, -30}},
-    {kRight, "pad_right", false, {39, -40, 70, -40}, {39, -40, 70, -40}},
-    {kA, "btn_a", true, {162, 0, 66, 0}, {162, 0, 66, 0}},
-    {kB, "btn_b", true, {160, 1, 78, 1}, {160, 1, 78, 1}},
-    {kC, "btn_c", true, {164, 2, 86, 2}, {164, 2, 86, 2}},
-    {kD, "btn_d", true, {-1, 3, 71, 3}, {0, 3, 0, 3}},
-    {kStart, "btn_start", true, {13, 7, 77, 7}, {13, 7, 77, 7}},
-    {kCoin, "btn_coin", true, {-1, -1, -1, -1}, {-1, -1, -1, -1}},
-    {kPause, "btn_pause", true, {27, 6, 27, 6}, {27, 7, 27, 6}},
-    {kHd, "btn_hd", true, {-1, -1, 80, -1}, {80, -1, 80, -1}},
-    {kLB, "btn_lb", true, {33, 4, 33, 4}, {33, 4, 33, 4}},
-    {kRB, "btn_rb", true, {34, 5, 34, 5}, {34, 5, 34, 5}},
+    {kInputUp, false, {38, -10, 69, -10}, {38, -10, 69, -10}},
+    {kInputDown, false, {40, -20, 68, -20}, {40, -20, 68, -20}},
+    {kInputLeft, false, {37, -30, 83, -30}, {37, -30, 83, -30}},
+    {kInputRight, false, {39, -40, 70, -40}, {39, -40, 70, -40}},
+    {kInputA, true, {162, 0, 66, 0}, {162, 0, 66, 0}},
+    {kInputB, true, {160, 1, 78, 1}, {160, 1, 78, 1}},
+    {kInputC, true, {164, 2, 86, 2}, {164, 2, 86, 2}},
+    {kInputD, true, {-1, 3, 71, 3}, {0, 3, 0, 3}},
+    {kInputStart, true, {13, 7, 77, 7}, {13, 7, 77, 7}},
+    {kInputCoin, true, {-1, -1, -1, -1}, {-1, -1, -1, -1}},
+    {kInputPause, true, {27, 6, 27, 6}, {27, 7, 27, 6}},
+    {kInputHd, true, {-1, -1, 80, -1}, {80, -1, 80, -1}},
+    {kInputLB, true, {33, 4, 33, 4}, {33, 4, 33, 4}},
+    {kInputRB, true, {34, 5, 34, 5}, {34, 5, 34, 5}},
 };
 
 const Row *rowOf(int action) {
@@ -66,15 +63,11 @@ ControlsMapping &ControlsMapping::getInstance() {
   return mapping;
 }
 
-ControlsMapping::ControlsMapping() {
-  menuMapping();
-  defaultMapping();
-  current_ = load();
-  reservedCodes();
-}
+ControlsMapping::ControlsMapping() { current_ = load(); }
 
 const std::array<int, 14> &ControlsMapping::actions() {
-  static const std::array<int, 14> all = {kUp, kDown, kLeft, kRight, kA, kB, kC, kD, kStart, kCoin, kPause, kHd, kLB, kRB};
+  static const std::array<int, 14> all = {kInputUp, kInputDown,  kInputLeft, kInputRight, kInputA,  kInputB,  kInputC,
+                                          kInputD,  kInputStart, kInputCoin, kInputPause, kInputHd, kInputLB, kInputRB};
   return all;
 }
 
@@ -101,7 +94,8 @@ ControlsMapping::ActionMap ControlsMapping::getMenuMapping(int playerIndex, int 
 std::string ControlsMapping::settingsKey(int playerIndex, int device, int action) {
   const Row *r = rowOf(action);
   if (!r || !validSlot(playerIndex, device) || (device == kPad && !r->padKey)) return {};
-  return makePlayerKey(playerIndex + 1, std::string(r->stem) + (device == kKeyboard ? "_keyboard" : "_pad"));
+  return makePlayerKey(playerIndex + 1,
+                       std::string(inputActionStem(r->action)) + (device == kKeyboard ? "_keyboard" : "_pad"));
 }
 
 ControlsMapping::Mapping ControlsMapping::load() {
@@ -115,7 +109,7 @@ ControlsMapping::Mapping ControlsMapping::load() {
         if (key.empty()) continue;  // pad directions keep their defaults
         m[p][d][action] = settings->getIntegerForKey(key.c_str(), defaults[p][d].at(action));
       }
-      if (m[p][d][kC] < 0) m[p][d][kC] = defaults[p][d].at(kC);
+      if (m[p][d][kInputC] < 0) m[p][d][kInputC] = defaults[p][d].at(kInputC);
     }
   }
   return m;

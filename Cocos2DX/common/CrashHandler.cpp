@@ -101,8 +101,6 @@ void installCrashHandler(const std::string &dumpPath) {
   for (int s : kSignals) sigaction(s, &sa, nullptr);
 }
 
-const char *crashDumpPath() { return g_dumpPath; }
-
 void terminateHandler() {
   std::fputs("Exception inattendue.\n", stderr);
   if (g_previousTerminate) g_previousTerminate();

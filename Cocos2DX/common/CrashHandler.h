@@ -9,8 +9,6 @@
 // by it. The report's path is worked out here, at installation, never in the
 // handler.
 void installCrashHandler(const std::string &dumpPath);
-// The path the handler writes to ("" before installation).
-const char *crashDumpPath();
 
 // What a thrown exception that nothing caught prints before the previous
 // terminate handler runs.

@@ -30,8 +30,6 @@ void DisplayModeManager::setInstance(DisplayModeManager *manager) { g_instance =
 
 DisplayModeManager::DisplayModeManager(CCEGLViewProtocol *v, DisplayBackend *b) : view(v), backend(b) {
   fullscreenRequested = settingFullScreen();
-  // A window's client area is sized directly: no frame to add.
-  frameExtraWidth = frameExtraHeight = 0;
   tateActive = isPortraitDesktop();
   listModes(false);
 }
@@ -192,9 +190,7 @@ void DisplayModeManager::applyResolution(int width, int height) {
   settings->setIntegerForKey("resolutionHeight", height);
   const bool landscape = PlatformProfile::getInstance().landscapeWindow != 0;
   const int w = landscape ? width : height, h = landscape ? height : width;
-  view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
-  backend->resizeWindow(w, h);
-  if (settingFullScreen()) backend->centerWindow();
+  setFrameSize(w, h);
   if (CCScene *scene = CCDirector::sharedDirector()->getRunningScene()) {
     scene->setContentSize(CCSize(static_cast<float>(w), static_cast<float>(h)));
   }
@@ -209,10 +205,8 @@ void DisplayModeManager::applyResolution(int width, int height) {
 }
 
 void DisplayModeManager::resizeWindow(int width, int height) {
-  if (!backend->hasWindow()) return;
-  const int extraW = fullscreenActive ? 0 : frameExtraWidth;
-  const int extraH = fullscreenActive ? 0 : frameExtraHeight;
-  backend->resizeWindow(width + extraW, height + extraH);
+  // A window's client area is sized directly: no frame to add.
+  if (backend->hasWindow()) backend->resizeWindow(width, height);
 }
 
 void DisplayModeManager::setFrameSize(int width, int height) {
@@ -355,7 +349,7 @@ intptr_t AppWndProc(unsigned int message, uintptr_t wParam, intptr_t lParam, boo
     case WM_ENTERMENULOOP:
       seams::windowFocused = false;
       // The desktop's mode never changed, so there is nothing to restore.
-      if (CCUserDefault::sharedUserDefault()->getBoolForKey("isInGame", false) && shell::gameManagerRequestPause)
+      if (settingInGame() && shell::gameManagerRequestPause)
         shell::gameManagerRequestPause();
       if (shell::gameManagerClearInputs) shell::gameManagerClearInputs();
       break;

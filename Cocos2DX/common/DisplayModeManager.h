@@ -80,8 +80,6 @@ class DisplayModeManager {
   bool tateActive = false;
   bool fullscreenActive = false;
   bool fullscreenRequested = false;
-  int frameExtraWidth = 0;
-  int frameExtraHeight = 0;
   KestroMouseDelegate *mouseListener = nullptr;
   cocos2d::CCPoint lastMousePosition;
   int lastButtons = 0;

@@ -52,10 +52,6 @@ CCSprite *createSpriteWithSuffix(const char *base, const char *suffix) {
   return loadWithSuffix<CCSprite>(base, suffix, spriteLoader());
 }
 
-CCSprite *createSprite16x10(const char *base) { return createSpriteWithSuffix(base, kSuffix16x10); }
-CCSprite *createSprite16x9(const char *base) { return createSpriteWithSuffix(base, kSuffix16x9); }
-CCSprite *createSprite4x3(const char *base) { return createSpriteWithSuffix(base, kSuffix4x3); }
-
 CCSprite *loadSpriteForAspectRatio(const char *name) {
   if (!name) return nullptr;
   return loadVariantOrNamed<CCSprite>(name, currentWindowRatio(), spriteLoader());

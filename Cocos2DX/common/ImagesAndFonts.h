@@ -9,9 +9,6 @@
 
 // base + suffix + ".png", else base + suffix + ".jpg"; null when neither loads.
 cocos2d::CCSprite *createSpriteWithSuffix(const char *base, const char *suffix);
-cocos2d::CCSprite *createSprite16x10(const char *base);
-cocos2d::CCSprite *createSprite16x9(const char *base);
-cocos2d::CCSprite *createSprite4x3(const char *base);
 // The variant for the window's ratio, then the others, then the unsuffixed name; a name
 // with an extension is loaded as it is. Null when nothing loads.
 cocos2d::CCSprite *loadSpriteForAspectRatio(const char *name);

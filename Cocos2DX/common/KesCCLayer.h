@@ -11,6 +11,7 @@
 #include "Cocos2DX/common/MenuInput.h"
 #include "Cocos2DX/common/SDLJoystickHandler.h"
 #include "Cocos2DX/common/DisplayModeManager.h"
+#include "platform/cocos/visual/CCCreate.h"
 
 class KesCCMenu;
 
@@ -28,13 +29,7 @@ using FocusEntry = FocusEntryOf<cocos2d::CCNode>;
 // the object is deleted and null returned when init() fails.
 template <class T>
 T *createInitialised() {
-  T *layer = new T();
-  if (layer->init()) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
+  return cocos2d::ccCreate<T>([](T *layer) { return layer->init(); });
 }
 
 // Base layer of every screen but the splash screen: keyboard keys, pads and

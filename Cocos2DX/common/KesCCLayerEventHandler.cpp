@@ -25,8 +25,7 @@ void KesCCLayerEventHandler::onEnter() {
 void KesCCLayerEventHandler::onExit() {
   EventHandler *self = static_cast<EventHandler *>(this);
   currentEventHandler.compare_exchange_strong(self, nullptr);
-  setEnabled(false);
-  KesCCLayer::onExit();
+  KesCCLayer::onExit();  // which disables the layer
 }
 
 void KesCCLayerEventHandler::startAsFirstPlayer() {

@@ -1,17 +1,12 @@
 #include "Cocos2DX/common/KesCCMenu.h"
 
-#include "Cocos2DX/common/SoundHelpers.h"
+#include "Cocos2DX/common/MenuSound.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 USING_NS_CC;
-
-namespace {
-const char *kPreselectSound = "resources/sounds/brkvey_preselect.wav";
-const char *kSelectSound = "resources/sounds/brkvey_select.wav";
-}  // namespace
 
 KesCCMenu::~KesCCMenu() {
   if (!m_descriptionLabel) return;
@@ -76,27 +71,11 @@ void KesCCMenu::step(int delta) {
   describe(item);
 }
 
-CCMenuItem *KesCCMenu::itemForTouch(CCTouch *touch) {
-  const CCPoint location = touch->getLocation();
-  CCArray *children = getChildren();
-  if (!children) return nullptr;
-  for (unsigned i = 0; i < children->count(); ++i) {
-    auto *item = dynamic_cast<CCMenuItem *>(children->objectAtIndex(i));
-    if (!item || !item->isEnabled() || !item->isVisible()) continue;
-    const CCPoint local = item->convertToNodeSpace(location);
-    CCRect r = item->rect();
-    r.origin = CCPoint(0, 0);
-    if (r.containsPoint(local)) return item;
-  }
-  return nullptr;
-}
-
 bool KesCCMenu::ccTouchBegan(CCTouch *touch, CCEvent *event) {
   CC_UNUSED_PARAM(event);
   if (m_eState != kCCMenuStateWaiting || !m_bEnabled || !isShownOnScreen()) return false;
-  m_previousItem = m_pSelectedItem;
+  CCMenuItem *previous = m_pSelectedItem;
   m_pSelectedItem = itemForTouch(touch);
-  CCMenuItem *previous = m_previousItem;
   const bool unselectPrevious =
       previous && previous->isEnabled() && previous != m_pSelectedItem;
   if (m_pSelectedItem) {
@@ -109,8 +88,6 @@ bool KesCCMenu::ccTouchBegan(CCTouch *touch, CCEvent *event) {
   return false;
 }
 
-void KesCCMenu::ccTouchMoved(CCTouch *touch, CCEvent *event) { CCMenu::ccTouchMoved(touch, event); }
-
 void KesCCMenu::ccTouchEnded(CCTouch *touch, CCEvent *event) {
   if (!m_descriptionLabel) {
     CCMenu::ccTouchEnded(touch, event);
@@ -122,10 +99,10 @@ void KesCCMenu::ccTouchEnded(CCTouch *touch, CCEvent *event) {
     const bool shown = m_describedItem == item && text &&
                        std::strcmp(m_descriptionLabel->getString(), text) == 0;
     if (text && !shown) {
-      playSound(kPreselectSound);
+      menusound::play(menusound::kPreselect);
       describe(item);
     } else {
-      playSound(kSelectSound);
+      menusound::play(menusound::kSelect);
       item->retain();  // the selector may take the item out of the menu
       item->activate();
       item->release();

@@ -21,22 +21,15 @@ class KesCCMenu : public cocos2d::CCMenu {
   // The line that shows the highlighted item's description (the item's user data, a
   // malloc'd string the menu frees when it goes).
   void setDescriptionLabel(cocos2d::CCLabelTTF *label) { m_descriptionLabel = label; }
-  cocos2d::CCLabelTTF *getDescriptionLabel() { return m_descriptionLabel; }
-  cocos2d::CCMenuItem *getDescribedItem() { return m_describedItem; }
 
   bool ccTouchBegan(cocos2d::CCTouch *touch, cocos2d::CCEvent *event) override;
-  void ccTouchMoved(cocos2d::CCTouch *touch, cocos2d::CCEvent *event) override;
   void ccTouchEnded(cocos2d::CCTouch *touch, cocos2d::CCEvent *event) override;
 
  protected:
   KesCCMenu() = default;
-  // The first child that is a visible, enabled menu item under the touch. A hidden item is
-  // never hit, so it cannot be activated.
-  cocos2d::CCMenuItem *itemForTouch(cocos2d::CCTouch *touch) override;
   void describe(cocos2d::CCMenuItem *item);
 
   bool m_horizontal = false;
   cocos2d::CCLabelTTF *m_descriptionLabel = nullptr;
   cocos2d::CCMenuItem *m_describedItem = nullptr;
-  cocos2d::CCMenuItem *m_previousItem = nullptr;
 };

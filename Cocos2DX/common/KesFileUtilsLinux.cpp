@@ -24,14 +24,6 @@ std::mutex &rootMutex() {
   return m;
 }
 
-std::string executablePath() {
-  std::string buf(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
-  buf.resize(static_cast<size_t>(n));
-  return buf;
-}
-
 }  // namespace
 
 bool makeFolders(const std::string &folder) {
@@ -164,8 +156,6 @@ bool KesFileUtilsLinux::isFileExist(const std::string &path) {
   struct stat st;
   return ::stat(full.c_str(), &st) == 0;
 }
-
-bool KesFileUtilsLinux::isAbsolutePath(const std::string &path) { return !path.empty() && path[0] == '/'; }
 
 void KesFileUtilsLinux::logAccess(const std::string &name) {
   const std::string recorded =

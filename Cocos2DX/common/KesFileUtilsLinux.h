@@ -31,7 +31,6 @@ class KesFileUtilsLinux : public cocos2d::CCFileUtils {
   std::string fullPathForFilename(const char *fileName) override;
   std::string getWritablePath() override;
   bool isFileExist(const std::string &path) override;
-  bool isAbsolutePath(const std::string &path) override;
 
   // The root folder, ending in '/': the current directory at the first call,
   // unless set before.

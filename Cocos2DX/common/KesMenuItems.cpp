@@ -133,8 +133,6 @@ void BKMenuItemLabelButton::setVisible(bool visible) {
   if (m_background) m_background->setVisible(visible);
 }
 
-void BKMenuItemLabelButton::setEnabled(bool enabled) { BKMenuItemLabel::setEnabled(enabled); }
-
 // ---- BKCCMenuItemLabel2
 
 BKCCMenuItemLabel2 *BKCCMenuItemLabel2::create(CCNode *label, CCObject *target,

@@ -35,7 +35,6 @@ class BKMenuItemLabelButton : public BKMenuItemLabel {
   using cocos2d::CCMenuItemLabel::setScale;
   void setScale(float scale) override;
   void setVisible(bool visible) override;
-  void setEnabled(bool enabled) override;
 
  private:
   cocos2d::CCMenuItemSprite *m_background = nullptr;
@@ -91,8 +90,6 @@ class BKCCMenuItemLabelSprite2 : public cocos2d::CCMenuItem, public ThreeColours
   void selected() override;
   void unselected() override;
 
-  float getRestingLabelScale() const { return m_restingLabelScale; }
-
  private:
   float m_restingLabelScale = 1.0f;
   cocos2d::CCNode *m_label = nullptr;
@@ -145,27 +142,16 @@ class BKCCMenuItemArrayLabelSprite2 : public cocos2d::CCMenuItem {
 
   bool checked = false;
 
-  virtual bool isZoomEnabled() { return m_zoomEnabled; }
   virtual void setZoomEnabled(bool on) { m_zoomEnabled = on; }
-  virtual const cocos2d::ccColor3B &getOtherNormalColor() { return m_otherNormal; }
   virtual void setOtherNormalColor(const cocos2d::ccColor3B &c) { m_otherNormal = c; }
-  virtual const cocos2d::ccColor3B &getOtherSelectedColor() { return m_otherSelected; }
   virtual void setOtherSelectedColor(const cocos2d::ccColor3B &c) { m_otherSelected = c; }
-  virtual const cocos2d::ccColor3B &getOtherCheckedColor() { return m_otherChecked; }
   virtual void setOtherCheckedColor(const cocos2d::ccColor3B &c) { m_otherChecked = c; }
-  virtual const cocos2d::ccColor3B &getNormalColor() { return m_labelNormal; }
   virtual void setNormalColor(const cocos2d::ccColor3B &c) { m_labelNormal = c; }
-  virtual const cocos2d::ccColor3B &getSelectedColor() { return m_labelSelected; }
   virtual void setSelectedColor(const cocos2d::ccColor3B &c) { m_labelSelected = c; }
-  virtual const cocos2d::ccColor3B &getCheckedColor() { return m_labelChecked; }
   virtual void setCheckedColor(const cocos2d::ccColor3B &c) { m_labelChecked = c; }
-  virtual cocos2d::CCNode *getLabel() { return m_label; }
   virtual void setLabel(cocos2d::CCNode *label);
-  virtual cocos2d::CCNode *getNormalImage() { return m_normalImage; }
   virtual void setNormalImage(cocos2d::CCNode *image);
-  virtual cocos2d::CCNode *getSelectedImage() { return m_selectedImage; }
   virtual void setSelectedImage(cocos2d::CCNode *image);
-  virtual cocos2d::CCNode *getCheckedImage() { return m_checkedImage; }
   virtual void setCheckedImage(cocos2d::CCNode *image);
 
   void activate() override;

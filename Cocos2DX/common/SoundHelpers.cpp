@@ -100,13 +100,17 @@ void resumeMusic() {
   if (audio.isDeviceOpen()) audio.resumeMusic();
 }
 
-void attachGameLayer() {
+void pauseMenuMusic() {
   int playing = 1;
   if (MusicState.load() == 1) {
     MenuAudio &audio = menuAudio();
     if (audio.isDeviceOpen()) audio.pauseMusic();
     MusicState.compare_exchange_strong(playing, 2);
   }
+}
+
+void attachGameLayer() {
+  pauseMenuMusic();
   CCScene *scene = CCDirector::sharedDirector()->getRunningScene();
   if (!scene || scene->getChildByTag(kGameLayerTag)) return;
   CCLayer *layer = shell::createGameLayer ? shell::createGameLayer() : nullptr;

@@ -19,6 +19,8 @@ void playMusic(const char *path);
 // Halts the menu music and gives the music stream back to the emulator.
 void stopMusic();
 void setMusicVolume(float v);
+// Playing menu music pauses (state 2); anything else is left as it is.
+void pauseMenuMusic();
 // Paused menu music plays again (any thread; one resume wins).
 void resumeMusic();
 // Pauses playing menu music and adds the in-game layer (tag 99, z 2) to the

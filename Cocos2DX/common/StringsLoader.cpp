@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Cocos2DX/common/FontChoice.h"
 #include "Cocos2DX/common/FrontEndSeams.h"
 #include "Emulator/XMLParser.h"
 #include "Emulator/picture/DisplayRecords.h"
@@ -51,7 +52,7 @@ void StringsLoader::setLanguage(int number) {
     number = 1;
   }
   cocos2d::CCUserDefault::sharedUserDefault()->setIntegerForKey("language", number);
-  seams::enableBold(number == 3 || number == 4 || number == 10 || number == 11);
+  seams::enableBold(kes::fonts::usesCJKFontForLanguage(number));
   currentLanguage_ = number;
 }
 

@@ -25,7 +25,6 @@ bool BKVMainMenu::init() {
   CCTextureCache::sharedTextureCache()->removeUnusedTextures();
   if (!CCLayerRGBA::init()) return false;
   setKeypadEnabled(true);
-  strings_ = StringsLoader::getInstance();
   if (!setBackground("bg_mainmenu", CCSizeMake(1024, 768), 0)) return false;
   setEnabled(false);
 

@@ -81,7 +81,6 @@ void BKVPlayerSelect::registerListeners(bool on) {
 bool BKVPlayerSelect::init() {
   if (!CCLayerRGBA::init()) return false;
   setKeypadEnabled(true);
-  strings_ = StringsLoader::getInstance();
   if (!setBackground("bg_empty", CCSizeMake(1024, 768), 0)) return false;
   popupShown_ = false;
   suppressCursorSound_ = true;

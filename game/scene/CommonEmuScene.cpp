@@ -42,7 +42,6 @@ bool CommonEmuScene::init() {
   if (!settings_.getBool("comeFromEmuScene", false)) ::stopMusic();
   if (!CCLayer::init()) return false;
   setKeypadEnabled(true);
-  strings_ = StringsLoader::getInstance();
   if (!buildMenuNodes()) return false;
   flow_.init();
   return true;

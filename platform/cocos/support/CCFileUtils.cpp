@@ -26,17 +26,22 @@ std::atomic<CCFileUtils *> &sharedSlot() {
 
 // The folder of the running program, ending in '/', or empty.
 std::string executableFolder() {
-  std::string buf(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
-  buf.resize(static_cast<size_t>(n));
-  const size_t slash = buf.rfind('/');
-  return slash == std::string::npos ? std::string() : buf.substr(0, slash + 1);
+  const std::string path = CCFileUtils::executablePath();
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 class PlainFileUtils : public CCFileUtils {};
 
 }  // namespace
+
+std::string CCFileUtils::executablePath() {
+  std::string buf(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
 
 CCFileUtils *CCFileUtils::sharedFileUtils() {
   CCFileUtils *p = sharedSlot().load(std::memory_order_acquire);

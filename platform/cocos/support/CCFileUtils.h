@@ -26,6 +26,9 @@ class CCFileUtils {
   // Makes utils (owned from now on, may be null) the shared instance and
   // deletes the previous one unless it is the same object.
   static void setSharedFileUtils(CCFileUtils *utils);
+  // The running program's path (from /proc/self/exe), or empty when it cannot
+  // be read.
+  static std::string executablePath();
 
   virtual ~CCFileUtils();
 

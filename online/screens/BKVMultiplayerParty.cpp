@@ -67,6 +67,7 @@ void BKVMultiplayerParty::registerListeners(bool on) {
       {LOBBY_DATA, static_cast<ILobbyDataListener *>(this)},
       {LOBBY_MEMBER_STATE, static_cast<ILobbyMemberStateListener *>(this)},
       {OPERATIONAL_STATE_CHANGE, static_cast<IOperationalStateChangeListener *>(this)},
+      {AUTH, static_cast<IAuthListener *>(this)},
   };
   for (const auto &t : table) {
     if (on)
@@ -230,10 +231,12 @@ void BKVMultiplayerParty::createLobby() {
 }
 
 void BKVMultiplayerParty::joinInvitedLobby() {
-  if (GalaxyManager::getInstance().loggedOn.load()) {
+  GalaxyManager &gm = GalaxyManager::getInstance();
+  if (gm.loggedOn.load()) {
     loggedOn_ = true;
-  } else {
-    // The emulator thread's pump delivers the state notice that ends this early.
+  } else if (!gm.signInRefused.load()) {
+    // The emulator thread's pump delivers the state notice (or the sign-in's
+    // refusal) that ends this early.
     std::unique_lock<std::mutex> lock(logOnMutex_);
     logOnEvent_.wait_for(lock, std::chrono::milliseconds(logOnWaitMs), [this] { return logOnSignalled_; });
   }
@@ -301,7 +304,13 @@ void BKVMultiplayerParty::OnLobbyMemberStateChanged(const GalaxyID &lobby, const
 }
 
 void BKVMultiplayerParty::OnOperationalStateChanged(uint32_t state) {
-  loggedOn_ = (state & OPERATIONAL_STATE_LOGGED_ON) != 0;
+  endLogOnWait((state & OPERATIONAL_STATE_LOGGED_ON) != 0);
+}
+
+void BKVMultiplayerParty::OnAuthFailure(FailureReason) { endLogOnWait(false); }
+
+void BKVMultiplayerParty::endLogOnWait(bool loggedOn) {
+  loggedOn_ = loggedOn;
   {
     std::lock_guard<std::mutex> lock(logOnMutex_);
     logOnSignalled_ = true;

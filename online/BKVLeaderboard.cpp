@@ -11,8 +11,10 @@
 #include "Cocos2DX/common/SceneChange.h"
 #include "Cocos2DX/common/SoundHelpers.h"
 #include "Cocos2DX/common/StringsLoader.h"
+#include "game/Labels.h"
+#include "game/flow/FlowParts.h"
 #include "online/GalaxyManager.h"
-#include "online/NameCut.h"
+#include "online/screens/OnlineScreens.h"
 
 USING_NS_CC;
 using namespace galaxy::api;
@@ -20,8 +22,6 @@ using namespace galaxy::api;
 namespace {
 
 constexpr const char *kDifficultySound = "resources/sounds/brkvey_difficulty.wav";
-constexpr const char *kMenuMusic = "resources/sounds/brkvey_menus.wav";
-constexpr ccColor3B kWhite = {255, 255, 255};
 constexpr int kEntryBack = 4;
 constexpr int kEntryToggle = 5;
 constexpr int kEntryLeftArrow = 6;
@@ -29,16 +29,7 @@ constexpr int kEntryRightArrow = 7;
 
 CCScene *(*gMainMenuMaker)() = nullptr;
 
-const char *screenFont() { return usesCJKFont() ? "fonts/SourceHanSans-Regular.ttf" : fontName(); }
-
-std::string text(const char *key) { return StringsLoader::getInstance()->getString(key); }
-
-// ASCII a-z upper-cased; every other byte as it is, so UTF-8 passes through.
-std::string upperLabel(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+using flow::text;
 
 void boardName(char (&out)[24], int board) { std::snprintf(out, sizeof out, "leaderboard_%d", board + 1); }
 
@@ -79,7 +70,7 @@ BKVLeaderboard::BKVLeaderboard() {
 
 BKVLeaderboard::~BKVLeaderboard() {
   // Hand-overs still queued for the UI thread find the screen gone.
-  *alive_ = false;
+  ui_.cancel();
   unschedule(schedule_selector(BKVLeaderboard::onShowRowsTimer));
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -92,16 +83,8 @@ BKVLeaderboard::~BKVLeaderboard() {
   }
 }
 
-BKMenuItemLabelButton *BKVLeaderboard::statusLabel(const char *key, const char *font, float size) {
-  BKMenuItemLabelButton *b = createLabelButton("slide_confirm", key, ccp(512, 384), font, size, nullptr, true, 6);
-  if (!b) return nullptr;
-  if (CCMenuItemSprite *bg = b->getBackgroundItem()) background()->addChild(bg, 6);
-  background()->addChild(b, 6);
-  return b;
-}
-
 std::string BKVLeaderboard::toggleText() const {
-  return upperLabel(text("leaderboard_friends_only") + ": " + text(friendsOnly_ ? "on" : "off"));
+  return toUpperLabel(text("leaderboard_friends_only") + ": " + text(friendsOnly_ ? "on" : "off"));
 }
 
 bool BKVLeaderboard::init() {
@@ -109,7 +92,7 @@ bool BKVLeaderboard::init() {
   if (!setBackground("bg_leaderboard", CCSize(1024, 768), 0)) return false;
   const float sx = scale().width;
   const float sy = scale().height;
-  const char *font = screenFont();
+  const char *font = flow::labelFont();
   const int normal = fontSizeNormal();
   CCUserDefault *settings = CCUserDefault::sharedUserDefault();
 
@@ -140,10 +123,9 @@ bool BKVLeaderboard::init() {
   label(text("leaderboard_player_label"), static_cast<float>(normal - 6), 512, 470, 5);
   label(text("leaderboard_score_label"), static_cast<float>(normal - 6), 829, 470, 5);
 
-  const float statusSize = static_cast<float>(normal - 4);
-  loadingLabel_ = statusLabel("loading", font, statusSize);
-  failureLabel_ = statusLabel("leaderboard_fail_label", font, statusSize);
-  signInErrorLabel_ = statusLabel("galaxy_error", font, statusSize);
+  loadingLabel_ = onlinescreens::addNotice(this, "slide_confirm", "loading", 384);
+  failureLabel_ = onlinescreens::addNotice(this, "slide_confirm", "leaderboard_fail_label", 384);
+  signInErrorLabel_ = onlinescreens::addNotice(this, "slide_confirm", "galaxy_error", 384);
   if (failureLabel_) failureLabel_->setVisible(false);
   if (signInErrorLabel_) signInErrorLabel_->setVisible(false);
 
@@ -243,7 +225,7 @@ bool BKVLeaderboard::init() {
     unselectEntry(kEntryBack, 0);
   }
 
-  if (settings->getBoolForKey("isFirstLaunch", false)) playMusic(kMenuMusic);
+  if (settings->getBoolForKey("isFirstLaunch", false)) playMusic(flow::kMenuMusic);
   return true;
 }
 
@@ -278,14 +260,6 @@ void BKVLeaderboard::requestEntries(int view, int board) {
   readError();
 }
 
-void BKVLeaderboard::onUiThread(std::function<void(BKVLeaderboard &)> work) {
-  std::shared_ptr<bool> alive = alive_;
-  BKVLeaderboard *self = this;
-  CCUIThreadQueue::sharedQueue()->post([alive, self, work = std::move(work)] {
-    if (*alive) work(*self);
-  });
-}
-
 BKVLeaderboard::After BKVLeaderboard::completion() {
   for (int b = 0; b < kBoards; ++b)
     if (records_[requestView_ * kBoards + b].count < 0) return After::Nothing;
@@ -302,7 +276,7 @@ void BKVLeaderboard::finish(After after) {
   if (after == After::RequestFriends) {
     for (int b = 0; b < kBoards; ++b) requestEntries(1, b);
   } else if (after == After::Complete) {
-    onUiThread([](BKVLeaderboard &l) { l.loadFinished(); });
+    ui_.post([this] { loadFinished(); });
   }
 }
 
@@ -363,7 +337,7 @@ void BKVLeaderboard::OnLeaderboardEntriesRetrieveFailure(const char *name, Failu
       std::lock_guard<std::mutex> lock(mutex_);
       loading_ = false;
     }
-    onUiThread([](BKVLeaderboard &l) { l.loadFailed(); });
+    ui_.post([this] { loadFailed(); });
     return;
   }
   After after = After::Nothing;
@@ -420,9 +394,7 @@ void BKVLeaderboard::showRows() {
     r = records_[friendsOnly_ * kBoards + currentBoard_];
   }
   IGalaxy *g = service();
-  std::string own = GalaxyManager::getInstance().personaName();
-  if (own.size() > 199) own.resize(199);
-  own += " ";
+  const uint64_t own = GalaxyManager::getInstance().ownUserId.load();
   for (int i = 0; i < kRows; ++i) {
     CCLabelTTF *rank = rankLabels_[i];
     CCLabelTTF *name = nameLabels_[i];
@@ -435,13 +407,7 @@ void BKVLeaderboard::showRows() {
       rank->setString(buffer);
       const char *persona = g ? g->GetFriends()->GetFriendPersonaName(row.user) : "";
       readError();
-      const std::string full = std::string(persona ? persona : "") + " ";
-      name->setString(full.c_str());
-      const std::string cut = cutToWidth(full, kNameWidth, [name](const std::string &t) {
-        name->setString(t.c_str());
-        return name->getContentSize().width;
-      });
-      name->setString(cut.c_str());
+      onlinescreens::fitLabel(name, std::string(persona ? persona : "") + " ", kNameWidth);
       std::snprintf(buffer, sizeof buffer, "%d ", row.score);
       score->setString(buffer);
     } else {
@@ -449,7 +415,10 @@ void BKVLeaderboard::showRows() {
       name->setString("_");
       score->setString("_");
     }
-    const ccColor3B colour = own == name->getString() ? selectedColor_ : normalColor_;
+    // The player's own row by its user: a cut name, or another player of the
+    // same name, would mislead a comparison of the shown text.
+    const bool ownRow = i < r.count && own != 0 && r.rows[i].user.ToUint64() == own;
+    const ccColor3B colour = ownRow ? selectedColor_ : normalColor_;
     rank->setColor(colour);
     name->setColor(colour);
     score->setColor(colour);
@@ -470,8 +439,8 @@ void BKVLeaderboard::onDifficultyTab(CCObject *sender) {
   currentBoard_ = tag >= 0 && tag < kBoards ? tag : 0;
   showRows();
   if (BKCCMenuItemLabel2 *now = tabs_[currentBoard_]) {
-    now->setColor(kRed);
-    now->setDisabledColor(kRed);
+    now->setColor(flow::kRed);
+    now->setDisabledColor(flow::kRed);
     now->setEnabled(false);
   }
 }
@@ -534,12 +503,12 @@ void BKVLeaderboard::setTabsEnabled(bool enable) {
     BKCCMenuItemLabel2 *tab = tabs_[i];
     if (!tab) continue;
     const bool current = i == currentBoard_;
-    if (!enable) tab->setDisabledColor(current ? kRed : kWhite);
+    if (!enable) tab->setDisabledColor(current ? flow::kRed : flow::kWhite);
     if (!current || !enable) tab->setEnabled(enable);
-    tab->setColor(current ? kRed : kWhite);
+    tab->setColor(current ? flow::kRed : flow::kWhite);
   }
   if (toggle_) {
-    toggle_->setDisabledColor(kWhite);
+    toggle_->setDisabledColor(flow::kWhite);
     toggle_->setEnabled(enable);
   }
   if (leftArrow_) leftArrow_->setEnabled(enable);
@@ -564,10 +533,9 @@ void BKVLeaderboard::onBack() {
     std::lock_guard<std::mutex> lock(mutex_);
     loading_ = false;
   }
-  // Once the children are gone, answers still on their way change nothing:
-  // the labels and tabs they would touch are released with the children.
-  std::shared_ptr<bool> alive = alive_;
-  changeScene(
-      this, [] { return gMainMenuMaker ? gMainMenuMaker() : nullptr; }, SceneChangeMode::Replace,
-      SceneTransition::None, [alive] { *alive = false; });
+  // Answers still on their way change nothing: the labels and tabs they
+  // would touch go with the screen.
+  ui_.cancel();
+  changeScene(this, [] { return gMainMenuMaker ? gMainMenuMaker() : nullptr; }, SceneChangeMode::Replace,
+              SceneTransition::None);
 }

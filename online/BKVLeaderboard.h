@@ -10,6 +10,7 @@
 #include "Cocos2DX/common/BKCCLayerBase.h"
 #include "Cocos2DX/common/KesMenuItems.h"
 #include "Cocos2DX/common/NavGroup.h"
+#include "online/screens/OnlineScreens.h"
 #include "platform/galaxy/GalaxyApi.h"
 
 // The online high-score tables: four boards, one per difficulty
@@ -30,7 +31,6 @@ class BKVLeaderboard : public BKCCLayer<BKVLeaderboard>, public galaxy::api::ILe
   static constexpr int kBoards = 4;
   static constexpr int kEntryCount = 8;
   static constexpr float kNameWidth = 200.0f;
-  static constexpr cocos2d::ccColor3B kRed = {255, 0, 0};
 
   struct LeaderboardRow {
     GalaxyID user;
@@ -100,11 +100,8 @@ class BKVLeaderboard : public BKCCLayer<BKVLeaderboard>, public galaxy::api::ILe
   // The completion check; call with the lock held.
   After completion();
   void finish(After after);
-  // Runs work on the UI thread's next frame unless the screen is gone by then.
-  void onUiThread(std::function<void(BKVLeaderboard &)> work);
   void loadFinished();
   void loadFailed();
-  BKMenuItemLabelButton *statusLabel(const char *key, const char *font, float size);
   std::string toggleText() const;
   void startPaging();
 
@@ -118,7 +115,7 @@ class BKVLeaderboard : public BKCCLayer<BKVLeaderboard>, public galaxy::api::ILe
   int currentBoard_ = 1;  // UI thread only
   int friendsOnly_ = 0;   // UI thread only
   bool registered_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  onlinescreens::UiHandOver ui_;  // node changes asked for by the callbacks
 
   BKMenuItemLabelButton *loadingLabel_ = nullptr;
   BKMenuItemLabelButton *failureLabel_ = nullptr;

@@ -157,6 +157,7 @@ bool GalaxyManager::initialize() {
   Registration regs[kListenerCount];
   registrations(regs);
   for (const Registration &r : regs) g->GetListenerRegistrar()->Register(r.type, r.listener);
+  signInRefused.store(false);
   g->GetUser()->SignIn();
   readLastError();
   installOnlineService(this);
@@ -185,6 +186,7 @@ void GalaxyManager::shutdown() {
   ownUserId.store(0);
   signedIn.store(false);
   loggedOn.store(false);
+  signInRefused.store(false);
 }
 
 void GalaxyManager::teardown() {
@@ -323,6 +325,7 @@ void GalaxyManager::OnAuthSuccess() {
   readLastError();
   g->GetFriends()->RequestFriendList();
   readLastError();
+  signInRefused.store(false);
   signedIn.store(true);
 }
 
@@ -395,7 +398,11 @@ void GalaxyManager::OnGameJoinRequested(const GalaxyID &, const char *connection
   if (!connectionString || std::strncmp(connectionString, kConnectMarker, kConnectMarkerLength) != 0) return;
   setInvitationText(connectionString + kConnectMarkerLength);
   if (cleanDisconnect_) cleanDisconnect_();
-  if (currentLobby.load() != 0) leaveAndWait();
+  // This runs inside the service's processing pass on the emulator thread: no
+  // wait for the lobby-left notice here. The leave goes out now and the
+  // current lobby is cleared at once; the hub handles it before the party
+  // screen's join, which follows on the same connection.
+  if (currentLobby.load() != 0) leaveLobby(GalaxyID(currentLobby.load()));
   // One run of the party screen per request batch, on the UI thread's next frame.
   if (!partySceneQueued_.exchange(true)) postToUi([this] { goToPartyScene(); });
 }

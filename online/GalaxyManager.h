@@ -128,10 +128,15 @@ class GalaxyManager final : public galaxy::api::IAuthListener,
   std::atomic<bool> shutdownRequested{false};
   std::atomic<bool> signedIn{false};
   std::atomic<bool> loggedOn{false};
+  // The service refused the last sign-in (no log-on notice will follow it).
+  std::atomic<bool> signInRefused{false};
 
   // --- listeners -------------------------------------------------------------
   void OnAuthSuccess() override;
-  void OnAuthFailure(galaxy::api::FailureReason) override { signedIn.store(false); }
+  void OnAuthFailure(galaxy::api::FailureReason) override {
+    signedIn.store(false);
+    signInRefused.store(true);
+  }
   void OnAuthLost() override { signedIn.store(false); }
   void OnFriendListRetrieveSuccess() override;
   void OnFriendListRetrieveFailure(galaxy::api::FailureReason) override {}

@@ -157,18 +157,13 @@ bool BKVMultiplayerLobby::init() {
     refresh->setPosition(flow::at(this, 512, 220));
     menu->addChild(refresh, 1);
   }
-  auto labelButton = [&](const char *image, const char *key, float x, float y, SEL_MenuHandler sel) {
-    BKMenuItemLabelButton *b =
-        createLabelButton(image, key, ccp(x, y), flow::labelFont(), static_cast<float>(n - 8), sel, true, 1);
-    if (b && b->getBackgroundItem()) b->getBackgroundItem()->setPosition(flow::at(this, x, y - 2));
-    return b;
-  };
-  BKMenuItemLabelButton *joinButton =
-      labelButton("btn_join_create", "lobby_join", 297, 160, menu_selector(BKVMultiplayerLobby::onJoinButton));
-  BKMenuItemLabelButton *create =
-      labelButton("btn_join_create", "lobby_create", 727, 160, menu_selector(BKVMultiplayerLobby::onCreateButton));
+  using onlinescreens::addLabelButton;
+  BKMenuItemLabelButton *joinButton = addLabelButton(this, "btn_join_create", "lobby_join", 297, 160,
+                                                     menu_selector(BKVMultiplayerLobby::onJoinButton));
+  BKMenuItemLabelButton *create = addLabelButton(this, "btn_join_create", "lobby_create", 727, 160,
+                                                 menu_selector(BKVMultiplayerLobby::onCreateButton));
   BKMenuItemLabelButton *back =
-      labelButton("btn_back_generic", "back_label", 125, 50, menu_selector(BKVMultiplayerLobby::onBackButton));
+      addLabelButton(this, "btn_back_generic", "back_label", 125, 50, menu_selector(BKVMultiplayerLobby::onBackButton));
 
   // The error popup.
   popup_ = CCMenuItem::create();
@@ -284,12 +279,7 @@ void BKVMultiplayerLobby::showPage() {
   for (; i < kRows && firstRow_ + i < size; ++i) {
     if (!rows_[i]) continue;
     const LobbyListEntry &e = list_[static_cast<size_t>(firstRow_ + i)];
-    CCLabelTTF *name = rowLabels_[i][kName];
-    const std::string shown = onlinetext::fitToWidth(e.name, kNameWidth, [name](const std::string &s) {
-      name->setString(s.c_str());
-      return name->getContentSize().width;
-    });
-    name->setString(shown.c_str());
+    onlinescreens::fitLabel(rowLabels_[i][kName], e.name, kNameWidth);
     const LobbyRowTexts t = lobbyRowTexts(e);
     rowLabels_[i][kMode]->setString(t.mode.c_str());
     rowLabels_[i][kStage]->setString(t.stage.c_str());

@@ -31,15 +31,6 @@ std::string lobbyValue(IMatchmaking *mm, uint64_t lobby, const char *key) {
   return onlinetext::boundedCopy(mm->GetLobbyData(GalaxyID(lobby), key), GalaxyManager::kLobbyDataBufferSize);
 }
 
-void fitLabel(CCLabelTTF *label, const std::string &text, float width) {
-  if (!label) return;
-  const std::string shown = onlinetext::fitToWidth(text, width, [label](const std::string &s) {
-    label->setString(s.c_str());
-    return label->getContentSize().width;
-  });
-  label->setString(shown.c_str());
-}
-
 void show(CCNode *n, bool on) {
   if (n) n->setVisible(on);
 }
@@ -67,6 +58,7 @@ void BKVMultiplayerParty::registerListeners(bool on) {
       {LOBBY_DATA, static_cast<ILobbyDataListener *>(this)},
       {LOBBY_MEMBER_STATE, static_cast<ILobbyMemberStateListener *>(this)},
       {OPERATIONAL_STATE_CHANGE, static_cast<IOperationalStateChangeListener *>(this)},
+      {AUTH, static_cast<IAuthListener *>(this)},
   };
   for (const auto &t : table) {
     if (on)
@@ -91,20 +83,13 @@ bool BKVMultiplayerParty::init() {
     return false;
   flow::setBool("multiLocal", false);
   const int n = fontSizeNormal();
-  const char *font = flow::labelFont();
   CCMenu *menu = CCMenu::create();
   menu->setPosition(CCPointZero);
   background()->addChild(menu, 1);
   setMenu(menu);
 
-  auto labelButton = [&](const char *image, const char *key, float x, float y, int size, SEL_MenuHandler sel) {
-    BKMenuItemLabelButton *b =
-        createLabelButton(image, key, ccp(x, y), font, static_cast<float>(size), sel, true, 1);
-    if (b && b->getBackgroundItem()) b->getBackgroundItem()->setPosition(flow::at(this, x, y - 2));
-    return b;
-  };
-  back_ = labelButton("btn_back_generic", "back_label", 125, 50, n - 8,
-                      menu_selector(BKVMultiplayerParty::onBackButton));
+  using onlinescreens::addLabelButton;
+  back_ = addLabelButton(this, "btn_back_generic", "back_label", 125, 50, menu_selector(BKVMultiplayerParty::onBackButton));
   CCLabelTTF *startText = flow::makeLabel(flow::text("multiplayer_start"), n - 8);
   startLabel_ = KesCCMenuItemLabel::create(startText, this, menu_selector(BKVMultiplayerParty::startMatch));
   startLabel_->setPosition(flow::at(this, 512, 164));
@@ -115,8 +100,8 @@ bool BKVMultiplayerParty::init() {
   startInactive_ = flow::addSprite(this, "menus/btn_start_inactive.png", 512, 160, 1);
   show(startActive_, false);
   show(startInactive_, false);
-  invite_ = labelButton("btn_generic_mppal", "invite_friend", 512, 270, n - 8,
-                        menu_selector(BKVMultiplayerParty::onInviteButton));
+  invite_ = addLabelButton(this, "btn_generic_mppal", "invite_friend", 512, 270,
+                           menu_selector(BKVMultiplayerParty::onInviteButton));
   if (invite_) {
     invite_->setVisible(false);
     invite_->setEnabled(false);
@@ -128,18 +113,11 @@ bool BKVMultiplayerParty::init() {
   background()->addChild(lobbyName_, 1);
 
   // The error notice has no action; it stands on the background only.
-  setMenu(nullptr);
-  errorButton_ = createLabelButton("slide_confirm.png", "galaxy_error", ccp(512, 384), font,
-                                   static_cast<float>(n - 4), nullptr, true, 6);
-  setMenu(menu);
+  errorButton_ = onlinescreens::addNotice(this, "slide_confirm.png", "galaxy_error", 384);
   if (errorButton_) {
     errorButton_->setEnabled(false);
-    if (errorButton_->getBackgroundItem()) {
-      errorButton_->getBackgroundItem()->setVisible(false);
-      background()->addChild(errorButton_->getBackgroundItem(), 6);
-    }
+    if (errorButton_->getBackgroundItem()) errorButton_->getBackgroundItem()->setVisible(false);
     errorButton_->setVisible(false);
-    background()->addChild(errorButton_, 6);
   }
 
   for (int k = 0; k < 2; ++k) {
@@ -230,10 +208,12 @@ void BKVMultiplayerParty::createLobby() {
 }
 
 void BKVMultiplayerParty::joinInvitedLobby() {
-  if (GalaxyManager::getInstance().loggedOn.load()) {
+  GalaxyManager &gm = GalaxyManager::getInstance();
+  if (gm.loggedOn.load()) {
     loggedOn_ = true;
-  } else {
-    // The emulator thread's pump delivers the state notice that ends this early.
+  } else if (!gm.signInRefused.load()) {
+    // The emulator thread's pump delivers the state notice (or the sign-in's
+    // refusal) that ends this early.
     std::unique_lock<std::mutex> lock(logOnMutex_);
     logOnEvent_.wait_for(lock, std::chrono::milliseconds(logOnWaitMs), [this] { return logOnSignalled_; });
   }
@@ -301,7 +281,13 @@ void BKVMultiplayerParty::OnLobbyMemberStateChanged(const GalaxyID &lobby, const
 }
 
 void BKVMultiplayerParty::OnOperationalStateChanged(uint32_t state) {
-  loggedOn_ = (state & OPERATIONAL_STATE_LOGGED_ON) != 0;
+  endLogOnWait((state & OPERATIONAL_STATE_LOGGED_ON) != 0);
+}
+
+void BKVMultiplayerParty::OnAuthFailure(FailureReason) { endLogOnWait(false); }
+
+void BKVMultiplayerParty::endLogOnWait(bool loggedOn) {
+  loggedOn_ = loggedOn;
   {
     std::lock_guard<std::mutex> lock(logOnMutex_);
     logOnSignalled_ = true;
@@ -368,11 +354,11 @@ void BKVMultiplayerParty::showLobbyName(GalaxyID lobby) {
   }
   if (name.empty()) return;
   show(lobbyName_, true);
-  fitLabel(lobbyName_, name, kLobbyNameWidth);
+  onlinescreens::fitLabel(lobbyName_, name, kLobbyNameWidth);
 }
 
 void BKVMultiplayerParty::showSeat(int k, const std::string &name) {
-  fitLabel(seatName_[k], name, kSeatNameWidth);
+  onlinescreens::fitLabel(seatName_[k], name, kSeatNameWidth);
   show(seatName_[k], true);
   show(seatTitle_[k], true);
   show(ready_[k], true);

@@ -26,7 +26,8 @@ class BKVMultiplayerParty : public BKCCLayer<BKVMultiplayerParty>,
                             public galaxy::api::ILobbyLeftListener,
                             public galaxy::api::ILobbyDataListener,
                             public galaxy::api::ILobbyMemberStateListener,
-                            public galaxy::api::IOperationalStateChangeListener {
+                            public galaxy::api::IOperationalStateChangeListener,
+                            public galaxy::api::IAuthListener {
  public:
   using GalaxyID = galaxy::api::GalaxyID;
   enum Entry { kInvite, kStart, kBack, kPopupBack, kEntryCount };
@@ -65,6 +66,10 @@ class BKVMultiplayerParty : public BKCCLayer<BKVMultiplayerParty>,
   void OnLobbyMemberStateChanged(const GalaxyID &lobby, const GalaxyID &member,
                                  galaxy::api::LobbyMemberStateChange change) override;
   void OnOperationalStateChanged(uint32_t state) override;
+  // A refused sign-in ends the invitation's wait for the log-on.
+  void OnAuthSuccess() override {}
+  void OnAuthFailure(galaxy::api::FailureReason reason) override;
+  void OnAuthLost() override {}
 
   // Test seams: what the start posts (default: the multiplayer start command),
   // and how long the invitation path waits for the log-on (a stepped clock
@@ -89,6 +94,7 @@ class BKVMultiplayerParty : public BKCCLayer<BKVMultiplayerParty>,
 
  private:
   void registerListeners(bool on);
+  void endLogOnWait(bool loggedOn);
   void leaveFor(int sceneId, SceneTransition transition);
   void onLobbyEnteredUi(bool ok);
   void goToMainMenu();

@@ -8,6 +8,7 @@
 #include "game/flow/FlowParts.h"
 #include "game/flow/FlowServices.h"
 #include "online/GalaxyManager.h"
+#include "online/screens/OnlineScreens.h"
 
 USING_NS_CC;
 
@@ -46,15 +47,8 @@ bool BKVMultiplayerSelect::init() {
   invite->setEnabled(false);
   lobby->setEnabled(false);
   // The notice has no action: it only stands above the disabled choices.
-  setMenu(nullptr);
-  notice_ = createLabelButton("slide_confirm.png", "galaxy_error", ccp(512, 401), flow::labelFont(),
-                              static_cast<float>(fontSizeNormal() - 4), nullptr, true, 6);
-  setMenu(menu);
-  if (notice_) {
-    notice_->setEnabled(false);
-    if (notice_->getBackgroundItem()) background()->addChild(notice_->getBackgroundItem(), 6);
-    background()->addChild(notice_, 6);
-  }
+  notice_ = onlinescreens::addNotice(this, "slide_confirm.png", "galaxy_error", 401);
+  if (notice_) notice_->setEnabled(false);
   return true;
 }
 

@@ -3,8 +3,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "cocos2d.h"
 #include "platform/galaxy/GalaxyApi.h"
+
+class BKCCLayerBase;
+class BKMenuItemLabelButton;
 
 // What the online screens share: the service instance (null while the
 // service is not initialised), the last-error read, the hand-over of listener
@@ -13,7 +18,19 @@ namespace onlinescreens {
 
 galaxy::api::IGalaxy *service();
 galaxy::api::IMatchmaking *matchmaking();
+// The manager's last-error read (its backend's error manager).
 void readLastError();
+
+// The label shows text, cut between whole characters with "..." until it is
+// at most width wide.
+void fitLabel(cocos2d::CCLabelTTF *label, const std::string &text, float width);
+// A button of the screens' menus: the localised key on the image at (x, y)
+// of the design canvas, in the label font, its image 2 points lower.
+BKMenuItemLabelButton *addLabelButton(BKCCLayerBase *layer, const char *image, const char *key, float x, float y,
+                                      cocos2d::SEL_MenuHandler selector);
+// A notice: the localised key on the image at (512, y), without an action and
+// outside the layer's menu, standing with its image on the background at z 6.
+BKMenuItemLabelButton *addNotice(BKCCLayerBase *layer, const char *image, const char *key, float y);
 
 // Work a listener asks of the UI thread: posted to the engine's hand-over
 // queue in order and run on the UI thread's next frame, unless the screen

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/Labels.h"
+
 namespace onlinetext {
 
 namespace {
@@ -27,16 +29,7 @@ std::string boundedCopy(const char *text, size_t limit) {
   return std::string(text, n);
 }
 
-void toUpperInPlace(std::string &text) {
-  for (char &c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
-std::string partyName(const char *personaName) {
-  std::string name = boundedCopy(personaName) + "'s Party";
-  toUpperInPlace(name);
-  return name;
-}
+std::string partyName(const char *personaName) { return toUpperLabel(boundedCopy(personaName) + "'s Party"); }
 
 std::string fitToWidth(const std::string &text, float maxWidth,
                        const std::function<float(const std::string &)> &width) {

@@ -17,8 +17,6 @@ constexpr size_t kNameLimit = 199;
 std::string dropLastCharacter(const std::string &text);
 // The text cut to at most limit bytes, between whole characters.
 std::string boundedCopy(const char *text, size_t limit = kNameLimit);
-// ASCII a-z upper-cased in place; every other byte is left as it is.
-void toUpperInPlace(std::string &text);
 // "<NAME>'S PARTY": the persona name (bounded) with "'s Party", upper-cased.
 std::string partyName(const char *personaName);
 

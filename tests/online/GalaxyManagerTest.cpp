@@ -219,6 +219,20 @@ TEST_F(ManagerFixture, AGameJoinRequestGoesToThePartySceneOnTheNextUiFrame) {
   EXPECT_EQ(partyScenes, 2);
 }
 
+TEST_F(ManagerFixture, AGameJoinRequestLeavesTheLobbyWithoutWaitingForTheService) {
+  ASSERT_TRUE(manager.initialize());
+  manager.currentLobby.store(77);
+  fake.calls.clear();
+  const double start = clock.t;
+  manager.OnGameJoinRequested(GalaxyID(9), "+connect_5");  // the service never answers
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"LeaveLobby 77"}));
+  EXPECT_EQ(manager.currentLobby.load(), 0u);
+  EXPECT_EQ(fake.processCount, 0) << "no processing pass from inside one";
+  EXPECT_EQ(clock.sleeps, 0);
+  EXPECT_EQ(clock.t, start);
+  EXPECT_EQ(uiQueue.size(), 1u);
+}
+
 TEST_F(ManagerFixture, LobbyMessagesAreReadWithinTheServiceLimit) {
   ASSERT_TRUE(manager.initialize());
   for (uint32_t length : {0u, 16u, 2048u, 2049u, 0xFFFFFFFFu}) {

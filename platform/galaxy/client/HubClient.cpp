@@ -17,7 +17,6 @@
 
 #include "platform/galaxy/client/Errors.h"
 #include "platform/galaxy/hub/Wire.h"
-#include "platform/galaxy/hub/Wire.h"
 
 namespace galaxy {
 namespace client {
@@ -48,6 +47,9 @@ struct HubClient::Event {
 namespace {
 
 constexpr auto kRecentPeer = std::chrono::minutes(5);
+// A packet frame's bytes before the payload: length, type, to, reliable,
+// channel, payload length.
+constexpr uint32_t kPacketHeaderSize = 4 + 1 + 8 + 1 + 1 + 4;
 
 ListenerType listenerOf(Kind k) {
   switch (k) {
@@ -281,17 +283,39 @@ void HubClient::linkLost() {
 }
 
 bool HubClient::sendFrame(const std::vector<uint8_t> &frame) {
+  iovec part{const_cast<uint8_t *>(frame.data()), frame.size()};
+  return sendParts(&part, 1, false);
+}
+
+bool HubClient::sendParts(iovec *parts, int count, bool mayDrop) {
   std::lock_guard<std::mutex> lock(writeMutex_);
   if (!connected_ || fd_ < 0) return false;
-  size_t done = 0;
-  while (done < frame.size()) {
-    const ssize_t n = ::send(fd_, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+  msghdr m{};
+  m.msg_iov = parts;
+  m.msg_iovlen = static_cast<size_t>(count);
+  bool untouched = true;  // nothing of the frame written yet
+  while (m.msg_iovlen > 0) {
+    const int flags = MSG_NOSIGNAL | (mayDrop && untouched ? MSG_DONTWAIT : 0);
+    const ssize_t n = ::sendmsg(fd_, &m, flags);
     if (n < 0 && errno == EINTR) continue;
+    // A frame the socket cannot take now is dropped whole; the stream stays in step.
+    if (n < 0 && mayDrop && untouched && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) {
       ::shutdown(fd_, SHUT_RDWR);  // the I/O thread reports the loss
       return false;
     }
-    done += static_cast<size_t>(n);
+    untouched = false;
+    // What was written leaves the front; a part begun is finished blocking.
+    size_t done = static_cast<size_t>(n);
+    while (m.msg_iovlen > 0 && m.msg_iov->iov_len <= done) {
+      done -= m.msg_iov->iov_len;
+      ++m.msg_iov;
+      --m.msg_iovlen;
+    }
+    if (m.msg_iovlen > 0) {
+      m.msg_iov->iov_base = static_cast<uint8_t *>(m.msg_iov->iov_base) + done;
+      m.msg_iov->iov_len -= done;
+    }
   }
   return true;
 }
@@ -321,9 +345,9 @@ bool HubClient::handleMessage(const uint8_t *body, uint32_t size) {
     *id = r.u64();
     Lobby l;
     l.owner = r.u64();
-    l.type = r.u8();
-    l.maxMembers = r.u32();
-    l.joinable = r.u8() != 0;
+    r.u8();   // type
+    r.u32();  // most members
+    r.u8();   // joinable
     const uint16_t members = r.u16();
     if (members > hubwire::kMaxLobbyMembers) r.fail();
     for (uint16_t i = 0; i < members && r.ok(); ++i) {
@@ -501,7 +525,7 @@ bool HubClient::handleMessage(const uint8_t *body, uint32_t size) {
       // are never dropped, so too many of them end the link instead.
       if (!reliable && (packetCount_ >= kMaxQueuedPackets || packetBytes_ + n > kMaxQueuedBytes)) return true;
       if (reliable && packetBytes_ + n > kMaxQueuedReliableBytes) return false;
-      packets_[channel].push_back({from, reliable, std::vector<uint8_t>(data, data + n)});
+      packets_[channel].push_back({from, std::vector<uint8_t>(data, data + n)});
       ++packetCount_;
       packetBytes_ += n;
       return true;
@@ -893,7 +917,6 @@ void HubClient::SetLobbyJoinable(const GalaxyID &lobby, bool joinable) {
       setError("InvalidState", "only the lobby's owner changes it");
       return;
     }
-    it->second.joinable = joinable;
   }
   if (!online() || !sendFrame(Writer(Msg::SetJoinable).u64(lobby.ToUint64()).u8(joinable).frame()))
     setError("NotLoggedOn", "not signed in to the hub");
@@ -939,24 +962,11 @@ bool HubClient::SetLobbyData(const GalaxyID &lobby, const char *key, const char 
       setError("InvalidState", "only the lobby's owner writes its data");
       return false;
     }
-    auto &data = it->second.data;
-    auto pos = std::find_if(data.begin(), data.end(), [&](const auto &kv) { return kv.first == k; });
-    size_t bytes = k.size() + v.size();
-    for (const auto &[dk, dv] : data)
-      if (dk != k) bytes += dk.size() + dv.size();
-    if ((pos == data.end() && !v.empty() && data.size() >= hubwire::kMaxLobbyEntries) ||
-        bytes > hubwire::kMaxLobbyDataBytes) {
+    // The owner is the only writer: its own copy takes the value at once, by
+    // the hub's rule, and the hub's answer brings the same.
+    if (!hubwire::applyLobbyData(it->second.data, k, v)) {
       setError("InvalidArgument", "too much lobby data");
       return false;
-    }
-    // The owner is the only writer: its own copy takes the value at once, and
-    // the hub's answer brings the same.
-    if (v.empty()) {
-      if (pos != data.end()) data.erase(pos);
-    } else if (pos != data.end()) {
-      pos->second = v;
-    } else {
-      data.emplace_back(k, v);
     }
   }
   if (!sendFrame(Writer(Msg::SetLobbyData).u64(lobby.ToUint64()).text(k).text(v).frame())) {
@@ -1032,8 +1042,8 @@ void HubClient::RequestUserStatsAndAchievements(const GalaxyID &user) {
 void HubClient::SetAchievement(const char *key) {
   clearError();
   const std::string k = boundedText(key, 16);
-  const bool valid = k.size() == 7 && k.compare(0, 4, "BKV_") == 0 && k >= "BKV_001" && k <= "BKV_030";
-  if (!valid) {
+  // The hub's own rule: a name it would refuse would fail the whole store.
+  if (!hubwire::validAchievement(k)) {
     setError("InvalidArgument", "no such achievement");
     return;
   }
@@ -1224,9 +1234,20 @@ bool HubClient::SendP2PPacket(const GalaxyID &user, const void *data, uint32_t d
       return false;
     }
   }
-  Writer w(Msg::SendPacket);
-  w.u64(to).u8(sendType == P2P_SEND_RELIABLE).u8(channel).blob(data, dataSize);
-  if (!sendFrame(w.frame())) {
+  // The emulator thread sends here every frame: the header is built in place
+  // and goes out with the payload in one call, nothing allocated. An
+  // unreliable packet the socket cannot take at once is dropped, not waited for.
+  const bool reliable = sendType == P2P_SEND_RELIABLE;
+  uint8_t header[kPacketHeaderSize];
+  const uint32_t body = kPacketHeaderSize - 4 + dataSize;
+  for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(body >> (8 * i));
+  header[4] = static_cast<uint8_t>(Msg::SendPacket);
+  for (int i = 0; i < 8; ++i) header[5 + i] = static_cast<uint8_t>(to >> (8 * i));
+  header[13] = reliable;
+  header[14] = channel;
+  for (int i = 0; i < 4; ++i) header[15 + i] = static_cast<uint8_t>(dataSize >> (8 * i));
+  iovec parts[2] = {{header, sizeof header}, {const_cast<void *>(data), dataSize}};
+  if (!sendParts(parts, dataSize ? 2 : 1, !reliable)) {
     setError("ConnectionFailure", "the link to the hub failed");
     return false;
   }

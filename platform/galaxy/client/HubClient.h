@@ -13,8 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/uio.h>
+
 #include "platform/galaxy/GalaxyApi.h"
 #include "platform/galaxy/client/Profile.h"
+#include "platform/galaxy/hub/Wire.h"
 
 namespace galaxy {
 namespace client {
@@ -128,16 +131,12 @@ class HubClient final : public api::IGalaxy,
  private:
   struct Lobby {
     uint64_t owner = 0;
-    uint8_t type = 0;
-    uint32_t maxMembers = 0;
-    bool joinable = true;
     bool member = false;
     std::vector<uint64_t> members;
-    std::vector<std::pair<std::string, std::string>> data;
+    hubwire::LobbyData data;
   };
   struct Packet {
     uint64_t sender;
-    bool reliable;
     std::vector<uint8_t> bytes;
   };
   struct Busy {
@@ -151,12 +150,15 @@ class HubClient final : public api::IGalaxy,
   bool handleMessage(const uint8_t *body, uint32_t size);
   void linkLost();
   bool sendFrame(const std::vector<uint8_t> &frame);
+  // Writes one frame given in parts, whole or not at all. With mayDrop a
+  // frame the socket cannot take at once is dropped (true, nothing sent);
+  // a frame begun is finished blocking. False when the link failed.
+  bool sendParts(iovec *parts, int count, bool mayDrop);
   bool online();
   void push(Event e);
   void dispatch(Event &e);
   void deliver(const Event &e, api::IGalaxyListener *l);
   void rememberPeersOf(const Lobby &l);
-  bool validLocalBoard(const char *name);
 
   std::optional<Profile> profile_;
   std::mutex lifeMutex_;  // Init and Shutdown

@@ -90,17 +90,6 @@ void Hub::sendState(uint64_t user, const Lobby &l, LobbyStateWhy why) {
   sendTo(user, w.frame());
 }
 
-bool Hub::validBoard(const std::string &name) {
-  return name.size() == 13 && name.compare(0, 12, "leaderboard_") == 0 && name[12] >= '1' && name[12] <= '4';
-}
-
-bool Hub::validAchievement(const std::string &name) {
-  if (name.size() != 7 || name.compare(0, 4, "BKV_") != 0) return false;
-  if (!std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  const int n = std::stoi(name.substr(4));
-  return n >= 1 && n <= 30;
-}
-
 bool Hub::hello(uint64_t conn, Conn &c, Reader &r) {
   const uint16_t version = r.u16();
   const uint64_t user = r.u64();
@@ -361,22 +350,7 @@ bool Hub::handle(uint64_t conn, Conn &c, const uint8_t *body, uint32_t size, int
       auto it = lobbies_.find(id);
       if (it == lobbies_.end() || it->second.owner != me || key.empty() || !validUtf8(key) || !validUtf8(value))
         return true;  // refused: only the owner writes, and only valid texts
-      auto &data = it->second.data;
-      auto pos = std::find_if(data.begin(), data.end(), [&](const auto &kv) { return kv.first == key; });
-      // A lobby's data stays small enough that its snapshot always fits a frame.
-      size_t bytes = key.size() + value.size();
-      for (const auto &[k, v] : data)
-        if (k != key) bytes += k.size() + v.size();
-      if (bytes > kMaxLobbyDataBytes) return true;
-      if (value.empty()) {
-        if (pos != data.end()) data.erase(pos);
-      } else if (pos != data.end()) {
-        pos->second = std::move(value);
-      } else if (data.size() < kMaxLobbyEntries) {
-        data.emplace_back(std::move(key), std::move(value));
-      } else {
-        return true;
-      }
+      if (!applyLobbyData(it->second.data, std::move(key), std::move(value))) return true;  // too much data
       for (uint64_t m : it->second.members) sendState(m, it->second, LobbyStateWhy::DataUpdated);
       return true;
     }

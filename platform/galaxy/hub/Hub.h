@@ -76,7 +76,7 @@ class Hub {
     uint32_t maxMembers = 2;
     bool joinable = true;
     std::vector<uint64_t> members;
-    std::vector<std::pair<std::string, std::string>> data;
+    LobbyData data;
   };
   struct Delayed {
     int64_t due;
@@ -102,8 +102,6 @@ class Hub {
              int64_t now);
   void entries(uint64_t conn, const std::string &board, uint32_t boardSize, const std::vector<BoardEntry> &list,
                bool ok, uint8_t reason);
-  static bool validBoard(const std::string &name);
-  static bool validAchievement(const std::string &name);
 
   HubStorage &storage_;
   HubOutput &out_;

@@ -243,9 +243,8 @@ void HubServer::readFrom(uint64_t id, Connection &c) {
       return;
     }
     if (n < 0) return;
-    ++c.messages;
     if (!hub_.received(id, buf, static_cast<size_t>(n), monotonicMs())) {
-      c.from += " (malformed input)";
+      c.closeWhy = "malformed input";
       c.dead = true;
       return;
     }
@@ -327,7 +326,7 @@ void HubServer::run() {
     for (auto &[id, c] : conns_) {
       if (!c.dead && !c.out.empty()) writeTo(c);
       if (c.dead)
-        closing.push_back({id, c.from.find("malformed") != std::string::npos ? "malformed input" : "link closed"});
+        closing.push_back({id, c.closeWhy});
       else if (c.closing && c.out.empty())
         closing.push_back({id, "sign-in refused or replaced"});
     }

@@ -64,9 +64,9 @@ class HubServer final : HubOutput {
     size_t outOffset = 0;  // of the front frame
     bool closing = false;  // close once out is empty
     bool dead = false;
+    const char *closeWhy = "link closed";  // for the log once dead
     std::string from;
     int64_t openedMs = 0;
-    uint64_t messages = 0;
   };
 
   void send(uint64_t conn, const std::vector<uint8_t> &frame, bool droppable) override;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -159,6 +160,39 @@ std::string defaultSocketPath() {
   const char *tmp = std::getenv("TMPDIR");
   std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
   return base + "/brkvey-hub-" + std::to_string(getuid()) + "/hub.sock";
+}
+
+bool validBoard(std::string_view name) {
+  return name.size() == 13 && name.substr(0, 12) == "leaderboard_" && name[12] >= '1' && name[12] <= '4';
+}
+
+bool validAchievement(std::string_view name) {
+  if (name.size() != 7 || name.substr(0, 4) != "BKV_") return false;
+  int n = 0;
+  for (char c : name.substr(4)) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  return n >= 1 && n <= 30;
+}
+
+bool applyLobbyData(LobbyData &data, std::string key, std::string value) {
+  auto pos = std::find_if(data.begin(), data.end(), [&](const auto &kv) { return kv.first == key; });
+  // A lobby's data stays small enough that its snapshot always fits a frame.
+  size_t bytes = key.size() + value.size();
+  for (const auto &[k, v] : data)
+    if (k != key) bytes += k.size() + v.size();
+  if (bytes > kMaxLobbyDataBytes) return false;
+  if (value.empty()) {
+    if (pos != data.end()) data.erase(pos);
+  } else if (pos != data.end()) {
+    pos->second = std::move(value);
+  } else if (data.size() < kMaxLobbyEntries) {
+    data.emplace_back(std::move(key), std::move(value));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool validUtf8(std::string_view s) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The hub's wire format, spoken by the hub and its clients over a stream
@@ -132,6 +133,18 @@ class FrameAssembler {
 // The hub's Unix socket when none is given: in $XDG_RUNTIME_DIR, else in a
 // private folder (mode 0700) under the temporary folder.
 std::string defaultSocketPath();
+
+// The leaderboards the hub keeps: "leaderboard_1" to "leaderboard_4".
+bool validBoard(std::string_view name);
+// The achievements the hub keeps: "BKV_001" to "BKV_030".
+bool validAchievement(std::string_view name);
+
+// A lobby's data, key to value in the order of first writing.
+using LobbyData = std::vector<std::pair<std::string, std::string>>;
+// Writes one entry the way the hub does: an empty value removes the key.
+// False, and the data unchanged, when the result would break a bound
+// (kMaxLobbyEntries entries, kMaxLobbyDataBytes of keys and values).
+bool applyLobbyData(LobbyData &data, std::string key, std::string value);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF) and hold no NUL.

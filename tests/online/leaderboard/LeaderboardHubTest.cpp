@@ -227,6 +227,28 @@ TEST_F(LeaderboardHub, LongNamesAreCutOnCharacterBoundaries) {
   EXPECT_STREQ(l->nameLabel(1)->getString(), "Tester ");
 }
 
+TEST_F(LeaderboardHub, TheOwnRowIsThePlayersUserNotItsShownName) {
+  // The player's long name is cut on screen; another player of the same name
+  // is someone else.
+  const std::string longName = std::string(60, 'T');
+  std::ofstream(folder / "profile.txt") << hub.profileText(kUser, hub.addUser(kUser, longName));
+  hub.addUser(8, longName);
+  submit("leaderboard_1", 8, 5000);
+  submit("leaderboard_1", kUser, 10);
+  ASSERT_TRUE(signIn());
+  BKVLeaderboard *l = openLoaded();
+  ASSERT_NE(l, nullptr);
+  EXPECT_STREQ(l->rankLabel(1)->getString(), "2 ");
+  const std::string shown = l->nameLabel(1)->getString();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "...") << "the own name is cut";
+  EXPECT_EQ(std::string(l->nameLabel(0)->getString()), shown);
+  for (int i = 0; i < BKVLeaderboard::kRows; ++i) {
+    const ccColor3B colour = l->nameLabel(i)->getColor();
+    EXPECT_EQ(colour.b == 0 && colour.r == 220, i == 1) << "row " << i;
+  }
+}
+
 TEST_F(LeaderboardHub, SignedOutShowsTheErrorAndOnlyBackWorks) {
   BKVLeaderboard *l = BKVLeaderboard::create();
   ASSERT_NE(l, nullptr);

@@ -44,12 +44,13 @@ class OnlineScreensTest : public FlowTest {
     FileOperation::resetForTesting();
     FlowTest::TearDown();
   }
-  // This program's user and its profile; the service is not started yet.
-  void writeProfile() {
+  // This program's user and its profile (a wrong token when asked); the
+  // service is not started yet.
+  void writeProfile(bool rightToken = true) {
     EXPECT_TRUE(hub.running());
     const std::string token = hub.addUser(kMe, "Tester");
     const std::string profile = folder / "profile.txt";
-    std::ofstream(profile) << hub.profileText(kMe, token);
+    std::ofstream(profile) << hub.profileText(kMe, rightToken ? token : "0000");
     setenv(galaxy::client::kProfileVariable, profile.c_str(), 1);
     FileOperation::resetForTesting();
     gm.setUiPoster(nullptr);
@@ -426,6 +427,42 @@ TEST_F(OnlineScreensTest, PartyInvitationWaitsForTheLogOnNotice) {
   enter(p);
   EXPECT_FALSE(p->popupShown()) << "logged on within the wait";
   ASSERT_TRUE(pumpUntil([&] { return p->lobbyId() == lobby; }));
+}
+
+TEST_F(OnlineScreensTest, PartyInvitationEndsItsWaitWhenSignInIsRefused) {
+  // A refused sign-in brings no log-on notice: the refusal ends the wait,
+  // whether it came before the screen or during its wait, and the service
+  // error shows at once instead of after the 15 s bound.
+  writeProfile(false);
+  for (bool refusedBefore : {true, false}) {
+    SCOPED_TRACE(refusedBefore ? "refused before" : "refused during the wait");
+    ASSERT_TRUE(gm.initialize());
+    if (refusedBefore) {
+      ASSERT_TRUE(pumpUntil([&] { return gm.signInRefused.load(); }));
+    }
+    gm.setInvitationText("123");
+    std::atomic<bool> stop{false};
+    std::thread emulatorThread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the screen waits first
+      while (!stop.load()) {
+        gm.pumpFromEmulatorThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    BKVMultiplayerParty *p = BKVMultiplayerParty::create();
+    const auto took = std::chrono::steady_clock::now() - start;
+    stop = true;
+    emulatorThread.join();
+    ASSERT_NE(p, nullptr);
+    enter(p);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_TRUE(gm.signInRefused.load());
+    EXPECT_TRUE(p->popupShown());
+    EXPECT_EQ(std::string(p->popupLabel()->getString()), StringsLoader::getInstance()->getString("galaxy_error"));
+    director.step();
+    gm.shutdown();
+  }
 }
 
 TEST_F(OnlineScreensTest, AGameJoinRequestMovesTheMainMenuToThePartyOnTheNextFrame) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -127,8 +132,21 @@ TEST(HubPeerToPeer, ConfiguredLossDropsAboutThatShareOfUnreliablePacketsOnly) {
   hubwire::InProcessHub hub(knobs);
   Pair p = lobbyPair(hub);
   constexpr int kCount = 5000;
-  for (int i = 0; i < kCount; ++i)
+  for (int i = 0; i < kCount; ++i) {
     ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), &i, sizeof i, P2P_SEND_UNRELIABLE, 0));
+    // The sender drops unreliable packets its socket cannot take: a reliable
+    // mark on another channel lets the link drain every 50, so that only the
+    // hub's loss counts here.
+    if (i % 50 == 49) {
+      ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), "mark", 4, P2P_SEND_RELIABLE, 1));
+      uint32_t size = 0;
+      for (int k = 0; k < 5000 && !p.bob->client->IsP2PPacketAvailable(&size, 1); ++k)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      char mark[4];
+      GalaxyID sender;
+      ASSERT_TRUE(p.bob->client->ReadP2PPacket(mark, sizeof mark, &size, sender, 1));
+    }
+  }
   // A reliable packet after them marks the end: it is never lost.
   ASSERT_TRUE(p.ada->client->SendP2PPacket(GalaxyID(kBob), "end!!", 5, P2P_SEND_RELIABLE, 0));
   auto got = receive(*p.bob->client, kCount + 1);
@@ -215,6 +233,86 @@ TEST(HubPeerToPeer, CallsFromTwoThreadsAtOnce) {
   done = true;
   emulator.join();
   EXPECT_TRUE(p.bob->waitFor("data " + std::to_string(p.lobby) + " 0"));
+}
+
+// A hub that takes the sign-in and a lobby, then stops reading: unreliable
+// packets that do not fit the socket are dropped at once, never waited for,
+// and what does go out stays whole frames in the same wire format.
+TEST(HubPeerToPeer, UnreliablePacketsToAHubThatStopsReadingAreDroppedNotWaited) {
+  char folder[] = "/tmp/brkvey-stalled-hub-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/hub.sock";
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  HubClient client(galaxy::client::parseProfile("hub=unix:" + path + "\nuser=1001\ntoken=ab\n"));
+  client.Init("", "", false);
+  const int hubSide = accept(listener, nullptr, nullptr);
+  ASSERT_GE(hubSide, 0);
+  client.SignIn();
+  auto put = [&](const std::vector<uint8_t> &frame) {
+    ASSERT_EQ(write(hubSide, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+  };
+  put(hubwire::Writer(hubwire::Msg::AuthResult).u8(1).u64(kAda).text("Ada").frame());
+  put(hubwire::Writer(hubwire::Msg::LobbyState)
+          .u8(0).u64(5).u64(kAda).u8(0).u32(2).u8(1)
+          .u16(2).u64(kAda).text("Ada").u64(kBob).text("Bob")
+          .u16(0)
+          .frame());
+  for (int i = 0; i < 5000 && client.GetNumLobbyMembers(GalaxyID(5)) != 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(client.GetNumLobbyMembers(GalaxyID(5)), 2u);
+
+  constexpr uint32_t kCount = 4000;  // 4 MB: far beyond what the socket holds
+  std::vector<uint8_t> packet(1000, 0x5A);
+  const auto start = std::chrono::steady_clock::now();
+  for (uint32_t i = 0; i < kCount; ++i) {
+    std::memcpy(packet.data(), &i, 4);
+    ASSERT_TRUE(client.SendP2PPacket(GalaxyID(kBob), packet.data(), 1000, P2P_SEND_UNRELIABLE, 0)) << i;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "no send waited for the hub";
+
+  // What reached the hub: the sign-in, then whole packet frames in order.
+  hubwire::FrameAssembler frames;
+  uint8_t buf[64 * 1024];
+  pollfd pf{hubSide, POLLIN, 0};
+  while (poll(&pf, 1, 200) == 1) {
+    const ssize_t n = read(hubSide, buf, sizeof buf);
+    if (n <= 0) break;
+    ASSERT_TRUE(frames.add(buf, static_cast<size_t>(n)));
+  }
+  const uint8_t *body = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(frames.next(&body, &size));
+  EXPECT_EQ(static_cast<hubwire::Msg>(body[0]), hubwire::Msg::Hello);
+  uint32_t packets = 0;
+  int64_t last = -1;
+  while (frames.next(&body, &size)) {
+    hubwire::Reader r(body, size);
+    ASSERT_EQ(static_cast<hubwire::Msg>(r.u8()), hubwire::Msg::SendPacket);
+    EXPECT_EQ(r.u64(), kBob);
+    EXPECT_EQ(r.u8(), 0);  // unreliable
+    EXPECT_EQ(r.u8(), 0);  // channel
+    uint32_t n = 0;
+    const uint8_t *data = r.blob(hubwire::kMaxPacket, &n);
+    ASSERT_TRUE(r.atEnd());
+    ASSERT_EQ(n, 1000u);
+    uint32_t v = 0;
+    std::memcpy(&v, data, 4);
+    EXPECT_GT(static_cast<int64_t>(v), last);
+    last = v;
+    ++packets;
+  }
+  EXPECT_GT(packets, 0u);
+  EXPECT_LT(packets, kCount) << "the stalled hub made the sender drop some";
+  client.Shutdown();
+  close(hubSide);
+  close(listener);
+  unlink(path.c_str());
+  rmdir(folder);
 }
 
 // Unregister against a dispatch running on another thread: once Unregister

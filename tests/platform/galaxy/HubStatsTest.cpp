@@ -118,6 +118,8 @@ TEST_F(HubStatsTest, AchievementsAreStoredAndReadOnlyForTheirOwnUser) {
   p.client->SetAchievement("BKV_030");
   p.client->SetAchievement("BKV_031");  // no such achievement
   EXPECT_NE(GalaxyFactory::GetErrorManager()->GetLastError(), nullptr);
+  p.client->SetAchievement("BKV_01/");  // refused here as the hub would: it would fail the whole store
+  EXPECT_NE(GalaxyFactory::GetErrorManager()->GetLastError(), nullptr);
   p.client->StoreStatsAndAchievements();
   ASSERT_TRUE(p.waitFor("unlocked BKV_030"));
   EXPECT_EQ(p.rec.lines(), (std::vector<std::string>{"store ok", "unlocked BKV_001", "unlocked BKV_030"}));

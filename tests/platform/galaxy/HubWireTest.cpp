@@ -40,6 +40,15 @@ TEST(HubWire, Utf8Validation) {
   for (const auto &[s, ok] : cases) EXPECT_EQ(validUtf8(s), ok) << s;
 }
 
+TEST(HubWire, BoardAndAchievementNames) {
+  for (const char *ok : {"leaderboard_1", "leaderboard_4"}) EXPECT_TRUE(validBoard(ok)) << ok;
+  for (const char *bad : {"leaderboard_0", "leaderboard_5", "leaderboard_10", "leaderboard", ""})
+    EXPECT_FALSE(validBoard(bad)) << bad;
+  for (const char *ok : {"BKV_001", "BKV_010", "BKV_030"}) EXPECT_TRUE(validAchievement(ok)) << ok;
+  for (const char *bad : {"BKV_000", "BKV_031", "BKV_01/", "BKV_0:1", "BKV_1", "BKV_0010", "bkv_001", ""})
+    EXPECT_FALSE(validAchievement(bad)) << bad;
+}
+
 TEST(HubWire, FramesRoundTripAndReadsStayInsideTheMessage) {
   Writer w(Msg::SetScore);
   w.text("leaderboard_1").i32(-5).u8(1);

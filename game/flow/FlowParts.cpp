@@ -20,7 +20,7 @@ void flush() { CCUserDefault::sharedUserDefault()->flush(); }
 
 std::string text(const char *key) { return StringsLoader::getInstance()->getString(key); }
 
-const char *labelFont() { return usesCJKFont() ? "fonts/SourceHanSans-Regular.ttf" : fontName(); }
+const char *labelFont() { return textFontName(); }
 
 CCLabelTTF *makeLabel(const std::string &content, int size) {
   return CCLabelTTF::create(content.c_str(), labelFont(), static_cast<float>(size));

@@ -23,7 +23,7 @@ void flush();
 
 // The localised text of a key.
 std::string text(const char *key);
-// The label font: the wide-coverage font for the CJK languages, else the title font.
+// The label font: textFontName().
 const char *labelFont();
 cocos2d::CCLabelTTF *makeLabel(const std::string &content, int size);
 
@@ -46,18 +46,6 @@ void setEntryColours(BKMenuItem &entry, const cocos2d::ccColor3B &c);
 // Leaves for the scene of a scene id through the safe scene change.
 bool leaveTo(KesCCLayer *from, int sceneId, SceneTransition transition);
 bool leaveToScene(KesCCLayer *from, cocos2d::CCScene *(*make)(), SceneTransition transition);
-
-// The two-phase create of a screen class.
-template <class T>
-T *createScreen() {
-  T *layer = new T();
-  if (layer->init()) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
-}
 
 constexpr const char *kMenuMusic = "resources/sounds/brkvey_menus.wav";
 constexpr cocos2d::ccColor3B kWhite = {255, 255, 255};

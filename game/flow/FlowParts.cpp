@@ -55,7 +55,7 @@ BKCCMenuItemLabelSprite2 *makeImageLabelButton(CCNode *label, const char *normal
   return item;
 }
 
-CCMenuItem *addBackButton(BKCCLayerBase *layer, CCMenu *menu, SEL_MenuHandler selector) {
+KesCCMenuItemLabel *addBackButton(BKCCLayerBase *layer, CCMenu *menu, SEL_MenuHandler selector) {
   addSprite(layer, "menus/btn_back_generic.png", 125, 46, 0);
   CCLabelTTF *label = makeLabel(text("back_label"), fontSizeNormal() - 8);
   auto *item = KesCCMenuItemLabel::create(label, layer, selector);

@@ -6,6 +6,7 @@
 
 #include "cocos2d.h"
 #include "Cocos2DX/common/BKCCLayerBase.h"
+#include "Cocos2DX/common/KesMenuItems.h"
 #include "Cocos2DX/common/SceneChange.h"
 
 // Pieces the menu flow's screens share.
@@ -38,7 +39,7 @@ BKCCMenuItemLabelSprite2 *makeImageLabelButton(cocos2d::CCNode *label, const cha
                                                const char *selectedImage, cocos2d::CCObject *target,
                                                cocos2d::SEL_MenuHandler selector);
 // The back frame and the back button at the bottom left; the button joins menu.
-cocos2d::CCMenuItem *addBackButton(BKCCLayerBase *layer, cocos2d::CCMenu *menu, cocos2d::SEL_MenuHandler selector);
+KesCCMenuItemLabel *addBackButton(BKCCLayerBase *layer, cocos2d::CCMenu *menu, cocos2d::SEL_MenuHandler selector);
 
 void setEntry(BKMenuItem &entry, cocos2d::CCMenuItem *item, int up, int down, int left, int right);
 void setEntryColours(BKMenuItem &entry, const cocos2d::ccColor3B &c);

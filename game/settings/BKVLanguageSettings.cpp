@@ -38,15 +38,11 @@ bool BKVLanguageSettings::init() {
   const int base = fontSizeNormal();
   currentLanguage_ = getInt("language", 0);
 
-  addSprite(this, "menus/btn_back_generic.png", 125, 46, 0);
-  backLabel_ = CCLabelTTF::create(text("back_label").c_str(), font, static_cast<float>(base - 8));
-  backLabel_->setAnchorPoint(ccp(0.5f, 0.5f));
-  backButton_ = KesCCMenuItemLabel::create(backLabel_, this, menu_selector(BKVLanguageSettings::onBackButton));
-  backButton_->setPosition(at(this, 125, 50));
-  backButton_->setColor(normalColor_);
-
   CCMenu *menu = CCMenu::create();
   menu->setPosition(CCPointZero);
+  backButton_ = addBackButton(this, menu, menu_selector(BKVLanguageSettings::onBackButton));
+  backButton_->setColor(normalColor_);
+  backLabel_ = static_cast<CCLabelTTF *>(backButton_->getLabel());
   for (int i = 0; i < kLanguages; ++i) {
     CCLabelTTF *label = CCLabelTTF::create(text(kRows[i].key).c_str(), font, static_cast<float>(base - 6));
     label->setPosition(at(this, 195, 25));
@@ -60,7 +56,6 @@ bool BKVLanguageSettings::init() {
     menu->addChild(b);
     buttons_[i] = b;
   }
-  menu->addChild(backButton_);
   background()->addChild(menu, 1);
   setMenu(menu);
 

@@ -13,6 +13,7 @@
 namespace settingsui {
 
 // The pieces the menu flow's screens share serve these screens too.
+using flow::addBackButton;
 using flow::addSprite;
 using flow::at;
 using flow::flush;

@@ -38,6 +38,19 @@ CCSprite *addSprite(BKCCLayerBase *layer, const char *path, float x, float y, in
   return sprite;
 }
 
+CCSprite *addDimmingLayer(BKCCLayerBase *layer, CCNode *parent) {
+  CCNode *bg = layer->background();
+  CCSprite *dim = loadBackground("bg_empty");
+  if (!dim || !bg) return nullptr;
+  const CCSize size = bg->getContentSize();
+  dim->setPosition(ccp(size.width / 2, size.height / 2));
+  if (bg->getScaleX() != 0) dim->setScaleX(dim->getScaleX() / bg->getScaleX());
+  if (bg->getScaleY() != 0) dim->setScaleY(dim->getScaleY() / bg->getScaleY());
+  dim->setOpacity(170);
+  parent->addChild(dim);
+  return dim;
+}
+
 BKCCMenuItemLabelSprite2 *makeImageLabelButton(CCNode *label, const char *normalImage, const char *selectedImage,
                                                CCObject *target, SEL_MenuHandler selector) {
   char path[512];

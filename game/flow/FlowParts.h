@@ -32,6 +32,9 @@ cocos2d::CCLabelTTF *makeLabel(const std::string &content, int size);
 cocos2d::CCPoint at(const BKCCLayerBase *layer, float x, float y);
 // Adds a sprite of image path at a design point to the background; null when missing.
 cocos2d::CCSprite *addSprite(BKCCLayerBase *layer, const char *path, float x, float y, int z);
+// The dimming layer of a popup: the empty background over the whole window
+// whatever the background node's scale, at opacity 170; null when missing.
+cocos2d::CCSprite *addDimmingLayer(BKCCLayerBase *layer, cocos2d::CCNode *parent);
 
 // An image button with a label ("menus/" + the image names, in their aspect
 // variants); null when the normal image is missing.

@@ -13,19 +13,6 @@ bool isCJKLanguage() {
   return language == 3 || language == 4 || language == 11;
 }
 
-CCSprite *addDimmingLayer(BKCCLayerBase *layer, CCNode *parent) {
-  CCNode *bg = layer->background();
-  CCSprite *dim = loadBackground("bg_empty");
-  if (!dim || !bg) return nullptr;
-  const CCSize size = bg->getContentSize();
-  dim->setPosition(ccp(size.width / 2, size.height / 2));
-  if (bg->getScaleX() != 0) dim->setScaleX(dim->getScaleX() / bg->getScaleX());
-  if (bg->getScaleY() != 0) dim->setScaleY(dim->getScaleY() / bg->getScaleY());
-  dim->setOpacity(170);
-  parent->addChild(dim);
-  return dim;
-}
-
 CCMenuItem *addPopup(BKCCLayerBase *layer) {
   CCMenuItem *popup = CCMenuItem::create();
   layer->background()->addChild(popup, 5);

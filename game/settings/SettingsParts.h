@@ -14,6 +14,7 @@ namespace settingsui {
 
 // The pieces the menu flow's screens share serve these screens too.
 using flow::addBackButton;
+using flow::addDimmingLayer;
 using flow::addSprite;
 using flow::at;
 using flow::flush;
@@ -31,10 +32,6 @@ using flow::text;
 
 // Whether the stored language is Japanese, Chinese or Korean.
 bool isCJKLanguage();
-
-// The dimming layer of a popup: the empty background over the whole window
-// whatever the background node's scale, at opacity 170; null when missing.
-cocos2d::CCSprite *addDimmingLayer(BKCCLayerBase *layer, cocos2d::CCNode *parent);
 
 // A question's container, hidden by the caller: on the background at z 5,
 // the dimming layer and the panel "menus/slide_confirm.png" at (512, 200).

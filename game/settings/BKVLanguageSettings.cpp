@@ -20,7 +20,6 @@ const LanguageRow kRows[BKVLanguageSettings::kLanguages] = {
     {"english_button", 1, 583}, {"french_button", 2, 518},  {"japanese_button", 3, 453}, {"chinese_button", 4, 388},
     {"korean_button", 11, 323}, {"italian_button", 6, 258}, {"spanish_button", 7, 193},
 };
-const ccColor3B kRed = {255, 0, 0};
 
 }  // namespace
 
@@ -68,7 +67,7 @@ bool BKVLanguageSettings::init() {
   const int entry = entryOfLanguage(currentLanguage_);
   selectEntry(entry, 0, false);
   currentButton_ = buttons_[entry];
-  setButtonNormalColour(currentButton_, kRed);
+  setButtonNormalColour(currentButton_, flow::kRed);
   return true;
 }
 
@@ -96,7 +95,7 @@ void BKVLanguageSettings::onLanguageButton(CCObject *sender) {
   CCImage::enableBold(n == 3 || n == 4 || n == 11);
   setInt("language", n);
   currentButton_ = button;
-  setButtonNormalColour(button, kRed);
+  setButtonNormalColour(button, flow::kRed);
   relabel();
   const int entry = getCursorEntry(0);
   if (cursorCount() > 0 && validEntry(entry)) {

@@ -248,19 +248,7 @@ void BKVKeyConfiguration::applyItemStates() {
 
 void BKVKeyConfiguration::showConfirmPopup(bool show) {
   popupShown_ = show;
-  popup_->setEnabled(show);
-  popup_->setVisible(show);
-  if (menu_) menu_->setEnabled(!show);
-  applyItemStates();
-  if (show) {
-    rememberedEntry_ = cursorCount() > 0 ? getCursorEntry(0) : -1;
-    if (validEntry(rememberedEntry_)) unselectEntry(rememberedEntry_, 0);
-    selectEntry(kNo, 0, false);
-  } else {
-    const int current = getCursorEntry(0);
-    if (validEntry(current) && (current == kYes || current == kNo)) unselectEntry(current, 0);
-    if (validEntry(rememberedEntry_)) selectEntry(rememberedEntry_, 0, false);
-  }
+  showQuestion(this, popup_, show, kYes, kNo, kNo, rememberedEntry_, [this] { applyItemStates(); });
 }
 
 void BKVKeyConfiguration::startCapture(int row) {

@@ -46,6 +46,27 @@ void reselect(BKCCLayerBase *layer, int entry) {
   layer->selectEntry(entry, 0, false);
 }
 
+namespace {
+bool isEntry(const BKCCLayerBase *layer, int e) { return layer->entries() && e >= 0 && e < layer->entryCount(); }
+}  // namespace
+
+void showQuestion(BKCCLayerBase *layer, CCMenuItem *popup, bool show, int firstAnswer, int secondAnswer,
+                  int defaultAnswer, int &rememberedEntry, const std::function<void()> &setItemStates) {
+  popup->setEnabled(show);
+  popup->setVisible(show);
+  if (CCMenu *menu = layer->menu()) menu->setEnabled(!show);
+  setItemStates();
+  if (show) {
+    rememberedEntry = layer->cursorCount() > 0 ? layer->getCursorEntry(0) : -1;
+    if (isEntry(layer, rememberedEntry)) layer->unselectEntry(rememberedEntry, 0);
+    layer->selectEntry(defaultAnswer, 0, false);
+  } else {
+    const int current = layer->getCursorEntry(0);
+    if (current == firstAnswer || current == secondAnswer) layer->unselectEntry(current, 0);
+    if (isEntry(layer, rememberedEntry)) layer->selectEntry(rememberedEntry, 0, false);
+  }
+}
+
 }  // namespace settingsui
 
 void SettingsServices::setAutofire(int playerIndex, bool on) {

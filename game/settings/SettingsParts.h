@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cocos2d.h"
@@ -46,6 +47,12 @@ cocos2d::CCMenuItem *addLabelButton(BKCCLayerBase *layer, const char *image, con
                                     const char *font, float size, cocos2d::SEL_MenuHandler selector);
 // The entry unhighlighted and highlighted again for cursor 0, silently.
 void reselect(BKCCLayerBase *layer, int entry);
+// Shows or hides a screen's two-answer question: the popup on and the screen's
+// menu off (or the reverse), setItemStates for the entries, then cursor 0 on
+// defaultAnswer (the entry it left remembered), or off the answers and back on
+// the remembered entry.
+void showQuestion(BKCCLayerBase *layer, cocos2d::CCMenuItem *popup, bool show, int firstAnswer, int secondAnswer,
+                  int defaultAnswer, int &rememberedEntry, const std::function<void()> &setItemStates);
 
 
 }  // namespace settingsui

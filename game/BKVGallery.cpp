@@ -18,8 +18,6 @@ constexpr float kPageOffset = 2048.0f;
 constexpr float kPageSlideSeconds = 0.5f;
 constexpr float kLabelY = 202.10527f;
 
-const char *galleryFont() { return usesCJKFont() ? "fonts/SourceHanSans-Regular.ttf" : fontName(); }
-
 // Per page: entry 36's left and right, entry 37's left and right, entry 38's
 // up and down.
 struct PageLinks {
@@ -52,7 +50,7 @@ bool BKVGallery::init() {
   const int tag = clampIllustrationIndex(settings->getIntegerForKey("tag", 0));
   currentPage_ = tag / kIllustrationsPerPage + 1;
 
-  const char *font = galleryFont();
+  const char *font = textFontName();
   const float size = static_cast<float>(fontSizeNormal() - 8);
   pageLabel_ = CCLabelTTF::create(" 1 / 3 ", font, size);
   if (pageLabel_) {

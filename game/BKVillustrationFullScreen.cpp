@@ -19,8 +19,6 @@ constexpr float kReturnSeconds = 0.2f;
 constexpr float kFadeSeconds = 0.3f;
 constexpr ccColor3B kOrange = {220, 130, 0};
 
-const char *viewerFont() { return usesCJKFont() ? "fonts/SourceHanSans-Regular.ttf" : fontName(); }
-
 CCScene *faded(CCScene *scene) {
   return scene ? static_cast<CCScene *>(CCTransitionFade::create(kFadeSeconds, scene)) : nullptr;
 }
@@ -29,15 +27,7 @@ float distance(const CCPoint &a, const CCPoint &b) { return std::hypot(a.x - b.x
 
 }  // namespace
 
-BKVillustrationFullScreen *BKVillustrationFullScreen::create() {
-  auto *layer = new BKVillustrationFullScreen();
-  if (layer->init()) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
-}
+BKVillustrationFullScreen *BKVillustrationFullScreen::create() { return createInitialised<BKVillustrationFullScreen>(); }
 
 CCScene *BKVillustrationFullScreen::scene() { return SceneFactory::wrap(create()); }
 
@@ -57,7 +47,7 @@ bool BKVillustrationFullScreen::init() {
   scale_ = CCSize(width_ / 1024.0f, height_ / 768.0f);
 
   const std::string loading = StringsLoader::getInstance()->getString("loading");
-  loadingLabel_ = CCLabelTTF::create(loading.c_str(), viewerFont(), static_cast<float>(fontSizeNormal() + 6));
+  loadingLabel_ = CCLabelTTF::create(loading.c_str(), textFontName(), static_cast<float>(fontSizeNormal() + 6));
   if (loadingLabel_) {
     loadingLabel_->setPosition(ccp(width_ - width_ / 3, height_ / 10.7f));
     loadingLabel_->setColor(kOrange);
@@ -114,7 +104,7 @@ void BKVillustrationFullScreen::onEnterTransitionDidFinish() {
   shown->setPosition(centre());
   background_->addChild(shown);
 
-  const char *font = viewerFont();
+  const char *font = textFontName();
   const std::string backText = StringsLoader::getInstance()->getString("back_label");
   CCLabelTTF *label = CCLabelTTF::create(backText.c_str(), font, 12.0f);
   CCMenuItemSprite *backImage = createMenuImageItem("btn_back_generic", nullptr, nullptr);

@@ -51,8 +51,7 @@ GLuint quadProgram() {
 
 PictureRenderer::~PictureRenderer() { release(); }
 
-bool PictureRenderer::create(int pictureWidth, int pictureHeight, unsigned pixelFormat, unsigned pixelType,
-                             bool filtering) {
+bool PictureRenderer::create(int pictureWidth, int pictureHeight, unsigned pixelType, bool filtering) {
   release();
   if (pixelType == GL_UNSIGNED_BYTE) {
     bytesPerPixel_ = 4;
@@ -63,7 +62,6 @@ bool PictureRenderer::create(int pictureWidth, int pictureHeight, unsigned pixel
   } else {
     return false;
   }
-  (void)pixelFormat;
   pixelType_ = pixelType;
   pictureWidth_ = pictureWidth;
   pictureHeight_ = pictureHeight;

@@ -18,7 +18,7 @@ class PictureRenderer {
   // content) and the program the plain quads are drawn with. pixelType is
   // GL_UNSIGNED_BYTE (RGBA8888) or GL_UNSIGNED_SHORT_5_6_5 (RGB565); any other
   // type gives false and creates nothing.
-  bool create(int pictureWidth, int pictureHeight, unsigned pixelFormat, unsigned pixelType, bool filtering);
+  bool create(int pictureWidth, int pictureHeight, unsigned pixelType, bool filtering);
   void release();
   void setFiltering(bool linear);
 

@@ -63,14 +63,7 @@ bool BKVMainMenu::init() {
   // The quit popup.
   popupContainer_ = CCMenuItem::create();
   background()->addChild(popupContainer_, 5);
-  if (CCSprite *dim = loadBackground("bg_empty")) {
-    const CCSize content = background()->getContentSize();
-    dim->setPosition(ccp(content.width / 2, content.height / 2));
-    dim->setScaleX(dim->getScaleX() / background()->getScaleX());
-    dim->setScaleY(dim->getScaleY() / background()->getScaleY());
-    dim->setOpacity(170);
-    popupContainer_->addChild(dim);
-  }
+  flow::addDimmingLayer(this, popupContainer_);
   auto addPopupSprite = [this](const char *path, float x, float y) {
     if (CCSprite *s = loadSpriteForAspectRatio(path)) {
       s->setPosition(flow::at(this, x, y));

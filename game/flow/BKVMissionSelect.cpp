@@ -11,7 +11,7 @@
 
 USING_NS_CC;
 
-BKVMissionSelect *BKVMissionSelect::create() { return flow::createScreen<BKVMissionSelect>(); }
+BKVMissionSelect *BKVMissionSelect::create() { return createInitialised<BKVMissionSelect>(); }
 
 int BKVMissionSelect::openMissions(uint32_t firstWord) {
   for (int k = 5; k >= 2; --k) {

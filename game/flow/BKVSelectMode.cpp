@@ -11,7 +11,7 @@
 
 USING_NS_CC;
 
-BKVSelectMode *BKVSelectMode::create() { return flow::createScreen<BKVSelectMode>(); }
+BKVSelectMode *BKVSelectMode::create() { return createInitialised<BKVSelectMode>(); }
 CCScene *BKVSelectMode::scene() { return SceneFactory::wrap(create()); }
 BKVSelectMode::~BKVSelectMode() = default;
 

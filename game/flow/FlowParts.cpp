@@ -20,7 +20,7 @@ void flush() { CCUserDefault::sharedUserDefault()->flush(); }
 
 std::string text(const char *key) { return StringsLoader::getInstance()->getString(key); }
 
-const char *labelFont() { return usesCJKFont() ? "fonts/SourceHanSans-Regular.ttf" : fontName(); }
+const char *labelFont() { return textFontName(); }
 
 CCLabelTTF *makeLabel(const std::string &content, int size) {
   return CCLabelTTF::create(content.c_str(), labelFont(), static_cast<float>(size));
@@ -36,6 +36,19 @@ CCSprite *addSprite(BKCCLayerBase *layer, const char *path, float x, float y, in
   sprite->setPosition(at(layer, x, y));
   layer->background()->addChild(sprite, z);
   return sprite;
+}
+
+CCSprite *addDimmingLayer(BKCCLayerBase *layer, CCNode *parent) {
+  CCNode *bg = layer->background();
+  CCSprite *dim = loadBackground("bg_empty");
+  if (!dim || !bg) return nullptr;
+  const CCSize size = bg->getContentSize();
+  dim->setPosition(ccp(size.width / 2, size.height / 2));
+  if (bg->getScaleX() != 0) dim->setScaleX(dim->getScaleX() / bg->getScaleX());
+  if (bg->getScaleY() != 0) dim->setScaleY(dim->getScaleY() / bg->getScaleY());
+  dim->setOpacity(170);
+  parent->addChild(dim);
+  return dim;
 }
 
 BKCCMenuItemLabelSprite2 *makeImageLabelButton(CCNode *label, const char *normalImage, const char *selectedImage,
@@ -55,7 +68,7 @@ BKCCMenuItemLabelSprite2 *makeImageLabelButton(CCNode *label, const char *normal
   return item;
 }
 
-CCMenuItem *addBackButton(BKCCLayerBase *layer, CCMenu *menu, SEL_MenuHandler selector) {
+KesCCMenuItemLabel *addBackButton(BKCCLayerBase *layer, CCMenu *menu, SEL_MenuHandler selector) {
   addSprite(layer, "menus/btn_back_generic.png", 125, 46, 0);
   CCLabelTTF *label = makeLabel(text("back_label"), fontSizeNormal() - 8);
   auto *item = KesCCMenuItemLabel::create(label, layer, selector);

@@ -6,6 +6,7 @@
 
 #include "cocos2d.h"
 #include "Cocos2DX/common/BKCCLayerBase.h"
+#include "Cocos2DX/common/KesMenuItems.h"
 #include "Cocos2DX/common/SceneChange.h"
 
 // Pieces the menu flow's screens share.
@@ -23,7 +24,7 @@ void flush();
 
 // The localised text of a key.
 std::string text(const char *key);
-// The label font: the wide-coverage font for the CJK languages, else the title font.
+// The label font: textFontName().
 const char *labelFont();
 cocos2d::CCLabelTTF *makeLabel(const std::string &content, int size);
 
@@ -31,6 +32,9 @@ cocos2d::CCLabelTTF *makeLabel(const std::string &content, int size);
 cocos2d::CCPoint at(const BKCCLayerBase *layer, float x, float y);
 // Adds a sprite of image path at a design point to the background; null when missing.
 cocos2d::CCSprite *addSprite(BKCCLayerBase *layer, const char *path, float x, float y, int z);
+// The dimming layer of a popup: the empty background over the whole window
+// whatever the background node's scale, at opacity 170; null when missing.
+cocos2d::CCSprite *addDimmingLayer(BKCCLayerBase *layer, cocos2d::CCNode *parent);
 
 // An image button with a label ("menus/" + the image names, in their aspect
 // variants); null when the normal image is missing.
@@ -38,7 +42,7 @@ BKCCMenuItemLabelSprite2 *makeImageLabelButton(cocos2d::CCNode *label, const cha
                                                const char *selectedImage, cocos2d::CCObject *target,
                                                cocos2d::SEL_MenuHandler selector);
 // The back frame and the back button at the bottom left; the button joins menu.
-cocos2d::CCMenuItem *addBackButton(BKCCLayerBase *layer, cocos2d::CCMenu *menu, cocos2d::SEL_MenuHandler selector);
+KesCCMenuItemLabel *addBackButton(BKCCLayerBase *layer, cocos2d::CCMenu *menu, cocos2d::SEL_MenuHandler selector);
 
 void setEntry(BKMenuItem &entry, cocos2d::CCMenuItem *item, int up, int down, int left, int right);
 void setEntryColours(BKMenuItem &entry, const cocos2d::ccColor3B &c);
@@ -46,18 +50,6 @@ void setEntryColours(BKMenuItem &entry, const cocos2d::ccColor3B &c);
 // Leaves for the scene of a scene id through the safe scene change.
 bool leaveTo(KesCCLayer *from, int sceneId, SceneTransition transition);
 bool leaveToScene(KesCCLayer *from, cocos2d::CCScene *(*make)(), SceneTransition transition);
-
-// The two-phase create of a screen class.
-template <class T>
-T *createScreen() {
-  T *layer = new T();
-  if (layer->init()) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
-}
 
 constexpr const char *kMenuMusic = "resources/sounds/brkvey_menus.wav";
 constexpr cocos2d::ccColor3B kWhite = {255, 255, 255};

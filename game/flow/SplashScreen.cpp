@@ -4,6 +4,7 @@
 #include "Cocos2DX/common/FileOperation.h"
 #include "Cocos2DX/common/ImagesAndFonts.h"
 #include "Cocos2DX/common/InputAction.h"
+#include "Cocos2DX/common/KesCCLayer.h"
 #include "Cocos2DX/common/SceneChange.h"
 #include "Cocos2DX/common/StringsLoader.h"
 #include "game/SceneFactory.h"
@@ -15,15 +16,9 @@ USING_NS_CC;
 
 void applyVolume(int step) { flowServices().applyVolume(step); }
 
-SplashScreen *SplashScreen::create() { return flow::createScreen<SplashScreen>(); }
+SplashScreen *SplashScreen::create() { return createInitialised<SplashScreen>(); }
 
-CCScene *SplashScreen::scene() {
-  SplashScreen *layer = create();
-  if (!layer) return nullptr;
-  CCScene *s = CCScene::create();
-  s->addChild(layer);
-  return s;
-}
+CCScene *SplashScreen::scene() { return SceneFactory::wrap(create()); }
 
 namespace {
 void mark(int n) {

@@ -11,7 +11,7 @@
 
 USING_NS_CC;
 
-TapToStart *TapToStart::create() { return flow::createScreen<TapToStart>(); }
+TapToStart *TapToStart::create() { return createInitialised<TapToStart>(); }
 
 bool TapToStart::init() {
   CCTextureCache::sharedTextureCache()->removeUnusedTextures();

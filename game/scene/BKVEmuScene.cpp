@@ -1,6 +1,5 @@
 #include "game/scene/BKVEmuScene.h"
 
-#include "Cocos2DX/common/FontChoice.h"
 #include "Cocos2DX/common/ImagesAndFonts.h"
 #include "Cocos2DX/common/KesMenuItems.h"
 #include "game/SceneFactory.h"
@@ -13,19 +12,10 @@ CCPoint design(const CCSize &scale, float x, float y) { return ccp(x * scale.wid
 
 }  // namespace
 
-const char *BKVEmuScene::menuFont() { return ::usesCJKFont() ? kes::fonts::kWideFont : ::fontName(); }
 float BKVEmuScene::menuFontSize() { return static_cast<float>(::fontSizeNormal() - 8); }
 float BKVEmuScene::popupFontSize() { return static_cast<float>(::fontSizeLarge() - 4); }
 
-BKVEmuScene *BKVEmuScene::create() {
-  auto *layer = new BKVEmuScene();
-  if (layer->init()) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
-}
+BKVEmuScene *BKVEmuScene::create() { return createInitialised<BKVEmuScene>(); }
 
 CCScene *BKVEmuScene::scene() { return SceneFactory::wrap(create()); }
 
@@ -38,7 +28,7 @@ CCMenuItem *BKVEmuScene::addEntry(const char *textKey, float y, SEL_MenuHandler 
     sprite->setPosition(design(scale(), 512, y));
     background()->addChild(sprite, 1);
   }
-  auto *label = CCLabelTTF::create(localized(textKey).c_str(), menuFont(), menuFontSize());
+  auto *label = CCLabelTTF::create(localized(textKey).c_str(), ::textFontName(), menuFontSize());
   auto *item = BKMenuItemLabel::create(label, this, action);
   item->setPosition(design(scale(), 512, y + 4));
   return item;
@@ -58,7 +48,7 @@ bool BKVEmuScene::buildMenuNodes() {
   items_[kEntryQuit] = addEntry("quit_game_button", 216, menu_selector(BKVEmuScene::onQuitButton));
   volumeLabel_ = static_cast<CCLabelTTF *>(static_cast<CCMenuItemLabel *>(items_[kEntryVolume])->getLabel());
 
-  auto *twitchLabel = CCLabelTTF::create(localized("twitch").c_str(), menuFont(), menuFontSize());
+  auto *twitchLabel = CCLabelTTF::create(localized("twitch").c_str(), ::textFontName(), menuFontSize());
   auto *twitch = BKMenuItemLabel::create(twitchLabel, this, menu_selector(BKVEmuScene::onTwitchButton));
   twitch->setPosition(design(scale(), 153, 64));
   twitch->setVisible(false);
@@ -67,7 +57,7 @@ bool BKVEmuScene::buildMenuNodes() {
   if (auto *slide = CCSprite::create("menus/slide_confirm.png")) {
     slide->setPosition(design(scale(), 512, 141));
     slide->setOpacity(190);
-    auto *text = CCLabelTTF::create(localized("settings_updated").c_str(), menuFont(), menuFontSize());
+    auto *text = CCLabelTTF::create(localized("settings_updated").c_str(), ::textFontName(), menuFontSize());
     text->setPosition(ccp(slide->getContentSize().width / 2, slide->getContentSize().height / 2));
     slide->addChild(text);
     content->addChild(slide, 2);
@@ -93,7 +83,7 @@ bool BKVEmuScene::buildMenuNodes() {
     slide->setPosition(design(scale(), 512, 464));
     popup_->addChild(slide, 1);
   }
-  popupTitle_ = CCLabelTTF::create(localized("confirm_title").c_str(), menuFont(), popupFontSize());
+  popupTitle_ = CCLabelTTF::create(localized("confirm_title").c_str(), ::textFontName(), popupFontSize());
   popupTitle_->setPosition(design(scale(), 512, 464));
   popup_->addChild(popupTitle_, 2);
   auto makeChoice = [&](const char *key, float x, SEL_MenuHandler action, CCNode *&backgroundOut) {
@@ -102,7 +92,7 @@ bool BKVEmuScene::buildMenuNodes() {
       popup_->addChild(bg, 1);
       backgroundOut = bg;
     }
-    auto *label = CCLabelTTF::create(localized(key).c_str(), menuFont(), popupFontSize());
+    auto *label = CCLabelTTF::create(localized(key).c_str(), ::textFontName(), popupFontSize());
     auto *item = BKMenuItemLabel::create(label, this, action);
     item->setPosition(design(scale(), x, 264));
     return item;

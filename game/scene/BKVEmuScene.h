@@ -29,7 +29,6 @@ class BKVEmuScene : public CommonEmuScene {
 
  private:
   bool buildMenuNodes() override;
-  const char *menuFont();
   float menuFontSize();
   float popupFontSize();
   cocos2d::CCMenuItem *addEntry(const char *textKey, float y, cocos2d::SEL_MenuHandler action);

@@ -29,30 +29,12 @@ UserDefaultSettings &settingsStore() {
 
 bool hasGL() { return CCDirector::sharedDirector()->hasGLContext(); }
 
-int players() {
-  const int n = settingsStore().getInt("nb_simultaneous_players", 1);
-  return n < 1 ? 1 : (n > 2 ? 2 : n);
-}
-
 }  // namespace
 
-CCGameLayer *CCGameLayer::create() {
-  auto *layer = new CCGameLayer();
-  if (layer->init()) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
-}
+CCGameLayer *CCGameLayer::create() { return createInitialised<CCGameLayer>(); }
 
-CCGameLayer::CCGameLayer()
-    : gameManager_(&GameManager::getInstance()), devices_(0) {
+CCGameLayer::CCGameLayer() : gameManager_(&GameManager::getInstance()), devices_(deviceCount()) {
   setInputsLocked(true);
-  aspectMode_ = settingsStore().getInt("aspectRatioState", 2);
-  filtering_ = settingsStore().getBool("enableFiltering", true);
-  pictureScale_ = 1.0f;
-  devices_ = game_input::DeviceWatch(deviceCount());
 }
 
 CCGameLayer::~CCGameLayer() {
@@ -69,9 +51,6 @@ bool CCGameLayer::init() {
     pictureWidth_ = emu->frameWidth(0);
     pictureHeight_ = emu->frameHeight(0);
   }
-  textureWidth_ = nextPowerOfTwo(pictureWidth_);
-  textureHeight_ = nextPowerOfTwo(pictureHeight_);
-  filtering_ = settingsStore().getBool("enableFiltering", true);
   gameManager_->pictureSettingsChanged = true;
   gameManager_->resume();
   return true;
@@ -84,15 +63,15 @@ void CCGameLayer::activate(bool on) {
     pauseKeyHeld_ = gameLayerPlatform().isKeyDown(game_input::kEscapeKey);
     if (settingsStore().getBool("fullScreen", true)) gameLayerPlatform().setCursorHidden(true);
     start();
-    schedule(schedule_selector(CCGameLayer::pollJoysticks), 0.0001f);
-    schedule(schedule_selector(CCGameLayer::refreshJoystickDevices), 1.0f);
+    schedule(schedule_selector(KesCCLayer::pumpJoysticks), 0.0001f);
+    schedule(schedule_selector(KesCCLayer::pollJoystickCount), 1.0f);
     setKeyboardEnabled(true);
   } else {
     gameLayerPlatform().setCursorHidden(false);
     stop();
     settingsStore().setBool("isInGame", false);
-    unschedule(schedule_selector(CCGameLayer::pollJoysticks));
-    unschedule(schedule_selector(CCGameLayer::refreshJoystickDevices));
+    unschedule(schedule_selector(KesCCLayer::pumpJoysticks));
+    unschedule(schedule_selector(KesCCLayer::pollJoystickCount));
     setKeyboardEnabled(false);
     setTouchEnabled(false);
   }
@@ -118,10 +97,9 @@ void CCGameLayer::releaseTextures() {
 void CCGameLayer::createTextures() {
   EmulatorBase *emu = gameManager_->emulator;
   const unsigned type = emu ? emu->pixelType() : GL_UNSIGNED_SHORT_5_6_5;
-  const unsigned format = emu ? emu->pixelFormat() : GL_RGB;
-  filtering_ = settingsStore().getBool("enableFiltering", true);
+  const bool filtering = settingsStore().getBool("enableFiltering", true);
   if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT_5_6_5) std::exit(-1);
-  if (hasGL()) renderer_.create(pictureWidth_, pictureHeight_, format, type, filtering_);
+  if (hasGL()) renderer_.create(pictureWidth_, pictureHeight_, type, filtering);
   CCTextureCache *cache = CCTextureCache::sharedTextureCache();
   backgroundTexture_ = cache->addImage("bg_modefenetre.png");
   frameTexture_ = cache->addImage("bg_cadre_fenetre.png");
@@ -180,7 +158,6 @@ void CCGameLayer::computePictureRect() {
   g.pictureHeight = pictureHeight_;
   g.portraitDesktop = DisplayModeManager::getInstance().isPortraitDesktop();
   g.landscapeLayout = PlatformProfile::getInstance().landscapeLayout;
-  g.pictureScale = pictureScale_;
   aspectMode_ = settingsStore().getInt("aspectRatioState", 2);
   pictureRect_ = ::computePictureRect(aspectMode_, g, fullFrame_);
   PictureRect forManager;
@@ -248,22 +225,16 @@ void CCGameLayer::visit() {
   KesCCLayer::visit();
 }
 
-void CCGameLayer::setKeyboardEnabled(bool on) {
-  if (on == keyboardEnabled_ || !isRunning()) return;
-  keyboardEnabled_ = on;
-  registerKeyboard(on);
-}
-
 void CCGameLayer::onKey(int key, int message) {
-  if (message != 256 && message != 257) return;
+  if (message != kMessageKeyDown && message != kMessageKeyUp) return;
   const ControlsMapping &mapping = ControlsMapping::getInstance();
   const game_input::ActionMap *maps[2] = {&mapping.currentMap(0, ControlsMapping::kKeyboard),
                                           &mapping.currentMap(1, ControlsMapping::kKeyboard)};
   GameManagerKeyTarget target(*gameManager_, settingsStore());
   const bool heldBefore = pauseKeyHeld_;
-  game_input::applyKey(maps, players(), key, message == 256, pauseKeyHeld_, target);
+  game_input::applyKey(maps, localPlayers(), key, message == kMessageKeyDown, pauseKeyHeld_, target);
   if (!heldBefore && pauseKeyHeld_) ++pauseRequests_;
-  traceGameKey(key, message == 256, gameManager_->inputWords[0].load(), gameManager_->inputWords[1].load(),
+  traceGameKey(key, message == kMessageKeyDown, gameManager_->inputWords[0].load(), gameManager_->inputWords[1].load(),
                pauseRequests_);
 }
 
@@ -273,7 +244,7 @@ void CCGameLayer::onJoystick(int index) {
   if (!device) return;
   const int ids[2] = {settingsStore().getInt(makePlayerKey(1, "joystickID").c_str(), -1),
                       settingsStore().getInt(makePlayerKey(2, "joystickID").c_str(), -1)};
-  const int player = game_input::padOwner(players(), index, ids);
+  const int player = game_input::padOwner(localPlayers(), index, ids);
   if (player == 0) return;
   game_input::PadState pad;
   pad.hatCount = std::min<int>(device->hatCount, game_input::PadState::kMaxHats);
@@ -290,12 +261,6 @@ void CCGameLayer::onJoystick(int index) {
   GameManagerKeyTarget target(*gameManager_, settingsStore());
   target.applyPad(player, reading);
 }
-
-void CCGameLayer::pollJoysticks(float) {
-  for (int index : poll()) onJoystick(index);
-}
-
-void CCGameLayer::refreshJoystickDevices(float) { checkHotPlug(); }
 
 void CCGameLayer::ccTouchesBegan(CCSet *touches, CCEvent *) {
   if (!gameManager_ || !touches) return;

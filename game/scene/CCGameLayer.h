@@ -26,12 +26,8 @@ class CCGameLayer : public KesCCLayer {
   void draw() override;
   void visit() override;
 
-  bool isKeyboardEnabled() override { return keyboardEnabled_; }
-  void setKeyboardEnabled(bool on) override;
   void onKey(int key, int message) override;
   void onJoystick(int index) override;
-  void keyDown(int key) override { onKey(key, 256); }
-  void keyUp(int key) override { onKey(key, 257); }
   void keyBackClicked() override {}
 
   void ccTouchesBegan(cocos2d::CCSet *touches, cocos2d::CCEvent *event) override;
@@ -39,21 +35,8 @@ class CCGameLayer : public KesCCLayer {
   void ccTouchesEnded(cocos2d::CCSet *touches, cocos2d::CCEvent *event) override;
   void ccTouchesCancelled(cocos2d::CCSet *touches, cocos2d::CCEvent *event) override;
 
-  void pollJoysticks(float dt);
-  void refreshJoystickDevices(float dt);
-
   // Runs while the GameManager's picture settings changed, then clears them.
   void computePictureRect();
-
-  // What the layer computed (tests and the picture checks read them).
-  const PictureArea &pictureRect() const { return pictureRect_; }
-  bool fullFrame() const { return fullFrame_; }
-  int aspectMode() const { return aspectMode_; }
-  int textureWidth() const { return textureWidth_; }
-  int textureHeight() const { return textureHeight_; }
-  bool pauseKeyHeld() const { return pauseKeyHeld_; }
-  // Pauses the keyboard asked for since the layer was made.
-  int pauseRequests() const { return pauseRequests_; }
 
  private:
   void createTextures();
@@ -65,22 +48,17 @@ class CCGameLayer : public KesCCLayer {
   PictureRenderer renderer_;
   cocos2d::CCTexture2D *backgroundTexture_ = nullptr;  // from the texture cache
   cocos2d::CCTexture2D *frameTexture_ = nullptr;
-  bool keyboardEnabled_ = false;
   int windowWidth_ = 0;
   int windowHeight_ = 0;
-  bool filtering_ = true;
   int aspectMode_ = 2;
   PictureArea pictureRect_;
-  float pictureScale_ = 1.0f;
   bool fullFrame_ = false;
   bool savedBlendEnabled_ = false;
   int savedBlendSource_ = 1;
   int savedBlendDest_ = 0;
   int pictureWidth_ = 304;
   int pictureHeight_ = 224;
-  int textureWidth_ = 512;
-  int textureHeight_ = 256;
   bool pauseKeyHeld_ = false;
-  int pauseRequests_ = 0;
+  int pauseRequests_ = 0;  // pauses the keyboard asked for since the layer was made
   game_input::DeviceWatch devices_;
 };

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include "Cocos2DX/common/FileOperation.h"
+#include "Cocos2DX/common/MenuSound.h"
 #include "Cocos2DX/common/SoundHelpers.h"
 #include "Cocos2DX/common/StringsLoader.h"
 #include "Emulator/AudioSystem.h"
@@ -20,9 +21,6 @@
 USING_NS_CC;
 
 namespace {
-
-constexpr const char *kSelectSound = "resources/sounds/brkvey_select.wav";
-constexpr const char *kPreselectSound = "resources/sounds/brkvey_preselect.wav";
 
 CCGameLayer *runningGameLayer() {
   CCScene *scene = CCDirector::sharedDirector()->getRunningScene();
@@ -119,7 +117,7 @@ void CommonEmuScene::replaceScene(InGameScene scene) {
 }
 
 void CommonEmuScene::playSound(MenuSound sound) {
-  ::playSound(sound == MenuSound::Select ? kSelectSound : kPreselectSound);
+  menusound::play(sound == MenuSound::Select ? menusound::kSelect : menusound::kPreselect);
 }
 
 void CommonEmuScene::attachGameLayer() { ::attachGameLayer(); }

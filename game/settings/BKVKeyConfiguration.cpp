@@ -6,6 +6,7 @@
 #include "Cocos2DX/common/MenuSound.h"
 #include "Cocos2DX/common/SettingsKeys.h"
 #include "Cocos2DX/common/SoundHelpers.h"
+#include "game/GameInput.h"
 #include "game/SceneFactory.h"
 #include "game/settings/BKVKeyPlayerSettings.h"
 #include "game/settings/SettingsParts.h"
@@ -14,11 +15,6 @@ USING_NS_CC;
 using namespace settingsui;
 
 namespace {
-
-constexpr int kEscape = 27;
-constexpr int kKeyUpMessage = 257;
-const ccColor3B kRed = {255, 0, 0};
-const ccColor3B kWhite = {255, 255, 255};
 
 // The row's links: up, down, left, right.
 const int kLinks[BKVKeyConfiguration::kEntryCount][4] = {
@@ -181,7 +177,7 @@ void BKVKeyConfiguration::onEntryUnhighlighted(int entry, int cursor) {
   (void)cursor;
   if (entry != kKeyboardTab && entry != kGamepadTab) return;
   if (auto *rgba = dynamic_cast<CCRGBAProtocol *>(entries_[entry].item))
-    rgba->setColor(entry - 11 == controller_ ? kRed : kWhite);
+    rgba->setColor(entry - 11 == controller_ ? flow::kRed : flow::kWhite);
 }
 
 void BKVKeyConfiguration::keyBackClicked() {
@@ -209,7 +205,7 @@ void BKVKeyConfiguration::setController(int n) {
   const int current = getCursorEntry(0);
   if (validEntry(current)) unselectEntry(current, 0);
   selectEntry(controller_ + 11, 0, false);
-  if (auto *other = dynamic_cast<CCRGBAProtocol *>(tabs_[controller_ == 1 ? 1 : 0])) other->setColor(kWhite);
+  if (auto *other = dynamic_cast<CCRGBAProtocol *>(tabs_[controller_ == 1 ? 1 : 0])) other->setColor(flow::kWhite);
 }
 
 void BKVKeyConfiguration::setRowEnabled(int row, bool enabled) {
@@ -252,19 +248,7 @@ void BKVKeyConfiguration::applyItemStates() {
 
 void BKVKeyConfiguration::showConfirmPopup(bool show) {
   popupShown_ = show;
-  popup_->setEnabled(show);
-  popup_->setVisible(show);
-  if (menu_) menu_->setEnabled(!show);
-  applyItemStates();
-  if (show) {
-    rememberedEntry_ = cursorCount() > 0 ? getCursorEntry(0) : -1;
-    if (validEntry(rememberedEntry_)) unselectEntry(rememberedEntry_, 0);
-    selectEntry(kNo, 0, false);
-  } else {
-    const int current = getCursorEntry(0);
-    if (validEntry(current) && (current == kYes || current == kNo)) unselectEntry(current, 0);
-    if (validEntry(rememberedEntry_)) selectEntry(rememberedEntry_, 0, false);
-  }
+  showQuestion(this, popup_, show, kYes, kNo, kNo, rememberedEntry_, [this] { applyItemStates(); });
 }
 
 void BKVKeyConfiguration::startCapture(int row) {
@@ -306,10 +290,10 @@ void BKVKeyConfiguration::onKey(int code, int message) {
     KesCCLayer::onKey(code, message);
     return;
   }
-  if (message != kKeyUpMessage) return;
+  if (message != kMessageKeyUp) return;
   const int row = captureRow_;
   const bool named = ControlsMapping::keyName(code) != ControlsMapping::keyName(KeyConfigModel::kNoKey);
-  const KeyConfigModel::Outcome out = model_->captureKey(row, controller_, code, named || code == kEscape);
+  const KeyConfigModel::Outcome out = model_->captureKey(row, controller_, code, named || code == game_input::kEscapeKey);
   switch (out.result) {
     case KeyConfigModel::Capture::Refused: return;
     case KeyConfigModel::Capture::Cancelled:

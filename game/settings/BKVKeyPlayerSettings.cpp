@@ -16,13 +16,8 @@ bool BKVKeyPlayerSettings::init() {
 
   CCMenu *menu = CCMenu::create();
   menu->setPosition(CCPointZero);
-  addSprite(this, "menus/btn_back_generic.png", 125, 46, 0);
-  CCLabelTTF *backLabel =
-      CCLabelTTF::create(text("back_label").c_str(), textFontName(), static_cast<float>(fontSizeNormal() - 8));
-  KesCCMenuItemLabel *back = KesCCMenuItemLabel::create(backLabel, this, menu_selector(BKVKeyPlayerSettings::onBackButton));
-  back->setPosition(at(this, 125, 50));
+  KesCCMenuItemLabel *back = addBackButton(this, menu, menu_selector(BKVKeyPlayerSettings::onBackButton));
   back->setColor(normalColor_);
-  menu->addChild(back, 1);
 
   const ccColor3B grey = {128, 128, 128};
   const ccColor3B white = {255, 255, 255};

@@ -20,7 +20,6 @@ const LanguageRow kRows[BKVLanguageSettings::kLanguages] = {
     {"english_button", 1, 583}, {"french_button", 2, 518},  {"japanese_button", 3, 453}, {"chinese_button", 4, 388},
     {"korean_button", 11, 323}, {"italian_button", 6, 258}, {"spanish_button", 7, 193},
 };
-const ccColor3B kRed = {255, 0, 0};
 
 }  // namespace
 
@@ -38,15 +37,11 @@ bool BKVLanguageSettings::init() {
   const int base = fontSizeNormal();
   currentLanguage_ = getInt("language", 0);
 
-  addSprite(this, "menus/btn_back_generic.png", 125, 46, 0);
-  backLabel_ = CCLabelTTF::create(text("back_label").c_str(), font, static_cast<float>(base - 8));
-  backLabel_->setAnchorPoint(ccp(0.5f, 0.5f));
-  backButton_ = KesCCMenuItemLabel::create(backLabel_, this, menu_selector(BKVLanguageSettings::onBackButton));
-  backButton_->setPosition(at(this, 125, 50));
-  backButton_->setColor(normalColor_);
-
   CCMenu *menu = CCMenu::create();
   menu->setPosition(CCPointZero);
+  backButton_ = addBackButton(this, menu, menu_selector(BKVLanguageSettings::onBackButton));
+  backButton_->setColor(normalColor_);
+  backLabel_ = static_cast<CCLabelTTF *>(backButton_->getLabel());
   for (int i = 0; i < kLanguages; ++i) {
     CCLabelTTF *label = CCLabelTTF::create(text(kRows[i].key).c_str(), font, static_cast<float>(base - 6));
     label->setPosition(at(this, 195, 25));
@@ -60,7 +55,6 @@ bool BKVLanguageSettings::init() {
     menu->addChild(b);
     buttons_[i] = b;
   }
-  menu->addChild(backButton_);
   background()->addChild(menu, 1);
   setMenu(menu);
 
@@ -73,7 +67,7 @@ bool BKVLanguageSettings::init() {
   const int entry = entryOfLanguage(currentLanguage_);
   selectEntry(entry, 0, false);
   currentButton_ = buttons_[entry];
-  setButtonNormalColour(currentButton_, kRed);
+  setButtonNormalColour(currentButton_, flow::kRed);
   return true;
 }
 
@@ -101,7 +95,7 @@ void BKVLanguageSettings::onLanguageButton(CCObject *sender) {
   CCImage::enableBold(n == 3 || n == 4 || n == 11);
   setInt("language", n);
   currentButton_ = button;
-  setButtonNormalColour(button, kRed);
+  setButtonNormalColour(button, flow::kRed);
   relabel();
   const int entry = getCursorEntry(0);
   if (cursorCount() > 0 && validEntry(entry)) {

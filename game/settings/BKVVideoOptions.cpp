@@ -391,28 +391,18 @@ void BKVVideoOptions::keyBackClicked() {
 
 void BKVVideoOptions::showConfirmPopup(bool show) {
   popupShown_ = show;
-  popup_->setEnabled(show);
-  popup_->setVisible(show);
-  if (menu_) menu_->setEnabled(!show);
-  for (int e = 0; e < kEntryCount; ++e) {
-    CCMenuItem *it = entries_[e].item;
-    if (!it) continue;
-    if (auto *rgba = dynamic_cast<CCRGBAProtocol *>(it)) rgba->setColor(normalColor_);
-    it->setScale(1.0f);
-    const bool popupEntry = e == kKeep || e == kRevert;
-    bool on = show ? popupEntry : !popupEntry;
-    if (!show && (e == kLeftArrow || e == kRightArrow)) on = it->isVisible();
-    it->setEnabled(on);
-  }
-  if (show) {
-    rememberedEntry_ = cursorCount() > 0 ? getCursorEntry(0) : -1;
-    if (validEntry(rememberedEntry_)) unselectEntry(rememberedEntry_, 0);
-    selectEntry(kRevert, 0, false);
-  } else {
-    const int current = getCursorEntry(0);
-    if (current == kKeep || current == kRevert) unselectEntry(current, 0);
-    if (validEntry(rememberedEntry_)) selectEntry(rememberedEntry_, 0, false);
-  }
+  showQuestion(this, popup_, show, kKeep, kRevert, kRevert, rememberedEntry_, [this, show] {
+    for (int e = 0; e < kEntryCount; ++e) {
+      CCMenuItem *it = entries_[e].item;
+      if (!it) continue;
+      if (auto *rgba = dynamic_cast<CCRGBAProtocol *>(it)) rgba->setColor(normalColor_);
+      it->setScale(1.0f);
+      const bool popupEntry = e == kKeep || e == kRevert;
+      bool on = show ? popupEntry : !popupEntry;
+      if (!show && (e == kLeftArrow || e == kRightArrow)) on = it->isVisible();
+      it->setEnabled(on);
+    }
+  });
 }
 
 void BKVVideoOptions::update(float dt) {

@@ -13,19 +13,6 @@ bool isCJKLanguage() {
   return language == 3 || language == 4 || language == 11;
 }
 
-CCSprite *addDimmingLayer(BKCCLayerBase *layer, CCNode *parent) {
-  CCNode *bg = layer->background();
-  CCSprite *dim = loadBackground("bg_empty");
-  if (!dim || !bg) return nullptr;
-  const CCSize size = bg->getContentSize();
-  dim->setPosition(ccp(size.width / 2, size.height / 2));
-  if (bg->getScaleX() != 0) dim->setScaleX(dim->getScaleX() / bg->getScaleX());
-  if (bg->getScaleY() != 0) dim->setScaleY(dim->getScaleY() / bg->getScaleY());
-  dim->setOpacity(170);
-  parent->addChild(dim);
-  return dim;
-}
-
 CCMenuItem *addPopup(BKCCLayerBase *layer) {
   CCMenuItem *popup = CCMenuItem::create();
   layer->background()->addChild(popup, 5);
@@ -57,6 +44,27 @@ void reselect(BKCCLayerBase *layer, int entry) {
   if (entry < 0 || entry >= layer->entryCount()) return;
   layer->unselectEntry(entry, 0);
   layer->selectEntry(entry, 0, false);
+}
+
+namespace {
+bool isEntry(const BKCCLayerBase *layer, int e) { return layer->entries() && e >= 0 && e < layer->entryCount(); }
+}  // namespace
+
+void showQuestion(BKCCLayerBase *layer, CCMenuItem *popup, bool show, int firstAnswer, int secondAnswer,
+                  int defaultAnswer, int &rememberedEntry, const std::function<void()> &setItemStates) {
+  popup->setEnabled(show);
+  popup->setVisible(show);
+  if (CCMenu *menu = layer->menu()) menu->setEnabled(!show);
+  setItemStates();
+  if (show) {
+    rememberedEntry = layer->cursorCount() > 0 ? layer->getCursorEntry(0) : -1;
+    if (isEntry(layer, rememberedEntry)) layer->unselectEntry(rememberedEntry, 0);
+    layer->selectEntry(defaultAnswer, 0, false);
+  } else {
+    const int current = layer->getCursorEntry(0);
+    if (current == firstAnswer || current == secondAnswer) layer->unselectEntry(current, 0);
+    if (isEntry(layer, rememberedEntry)) layer->selectEntry(rememberedEntry, 0, false);
+  }
 }
 
 }  // namespace settingsui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cocos2d.h"
@@ -13,6 +14,8 @@
 namespace settingsui {
 
 // The pieces the menu flow's screens share serve these screens too.
+using flow::addBackButton;
+using flow::addDimmingLayer;
 using flow::addSprite;
 using flow::at;
 using flow::flush;
@@ -31,10 +34,6 @@ using flow::text;
 // Whether the stored language is Japanese, Chinese or Korean.
 bool isCJKLanguage();
 
-// The dimming layer of a popup: the empty background over the whole window
-// whatever the background node's scale, at opacity 170; null when missing.
-cocos2d::CCSprite *addDimmingLayer(BKCCLayerBase *layer, cocos2d::CCNode *parent);
-
 // A question's container, hidden by the caller: on the background at z 5,
 // the dimming layer and the panel "menus/slide_confirm.png" at (512, 200).
 cocos2d::CCMenuItem *addPopup(BKCCLayerBase *layer);
@@ -48,6 +47,12 @@ cocos2d::CCMenuItem *addLabelButton(BKCCLayerBase *layer, const char *image, con
                                     const char *font, float size, cocos2d::SEL_MenuHandler selector);
 // The entry unhighlighted and highlighted again for cursor 0, silently.
 void reselect(BKCCLayerBase *layer, int entry);
+// Shows or hides a screen's two-answer question: the popup on and the screen's
+// menu off (or the reverse), setItemStates for the entries, then cursor 0 on
+// defaultAnswer (the entry it left remembered), or off the answers and back on
+// the remembered entry.
+void showQuestion(BKCCLayerBase *layer, cocos2d::CCMenuItem *popup, bool show, int firstAnswer, int secondAnswer,
+                  int defaultAnswer, int &rememberedEntry, const std::function<void()> &setItemStates);
 
 
 }  // namespace settingsui

@@ -118,7 +118,7 @@ bool isBlue(Rgba p) { return p.b > 200 && p.r < 40 && p.g < 40; }
 
 TEST_F(PictureRendererGlTest, TheTextureIsAPowerOfTwoAndOnlyANewFrameUploads) {
   target(64, 64);
-  ASSERT_TRUE(renderer.create(304, 224, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true));
+  ASSERT_TRUE(renderer.create(304, 224, GL_UNSIGNED_SHORT_5_6_5, true));
   EXPECT_EQ(renderer.textureWidth(), 512);
   EXPECT_EQ(renderer.textureHeight(), 256);
   EXPECT_FLOAT_EQ(renderer.maxS(), 304.0f / 512.0f);
@@ -131,8 +131,8 @@ TEST_F(PictureRendererGlTest, TheTextureIsAPowerOfTwoAndOnlyANewFrameUploads) {
   EXPECT_TRUE(renderer.uploadNewestFrame(frames));
   EXPECT_FALSE(renderer.uploadNewestFrame(frames)) << "no new frame, no upload";
   PictureRenderer other;
-  EXPECT_FALSE(other.create(304, 224, GL_RGBA, GL_FLOAT, true));
-  EXPECT_TRUE(other.create(304, 224, GL_RGBA, GL_UNSIGNED_BYTE, false));
+  EXPECT_FALSE(other.create(304, 224, GL_FLOAT, true));
+  EXPECT_TRUE(other.create(304, 224, GL_UNSIGNED_BYTE, false));
   EXPECT_EQ(other.bytesPerPixel(), 4);
 }
 
@@ -144,7 +144,7 @@ TEST_F(PictureRendererGlTest, PicturesLandWhereTheRectangleSays) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " mode " << c.mode);
     target(c.w, c.h);
     pictureProgram();
-    ASSERT_TRUE(renderer.create(304, 224, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false));
+    ASSERT_TRUE(renderer.create(304, 224, GL_UNSIGNED_SHORT_5_6_5, false));
     FrameBuffer<unsigned short> frames;
     frames.allocate(304, 224);
     writeFrame(frames, kRed565);
@@ -192,7 +192,7 @@ TEST_F(PictureRendererGlTest, AFrameOfUploadAndDrawAllocatesNothing) {
   ASSERT_NE(program, 0u);
   picture::setUniforms(program, picture::PictureUniforms{304, 224, 1920, 1080});
   const GLuint scanlines = picture::createScanlineTexture(picture::darkScanlines());
-  ASSERT_TRUE(renderer.create(304, 224, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true));
+  ASSERT_TRUE(renderer.create(304, 224, GL_UNSIGNED_SHORT_5_6_5, true));
   FrameBuffer<unsigned short> frames;
   frames.allocate(304, 224);
   const GLuint background = solid(0, 255, 0), frame = solid(0, 0, 255);

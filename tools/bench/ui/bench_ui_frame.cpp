@@ -58,7 +58,7 @@ void BM_UiFrame(benchmark::State &state) {
   picture::setUniforms(program, picture::PictureUniforms{304, 224, W, H});
   const GLuint scanlines = picture::createScanlineTexture(picture::darkScanlines());
   PictureRenderer renderer;
-  renderer.create(304, 224, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true);
+  renderer.create(304, 224, GL_UNSIGNED_SHORT_5_6_5, true);
   const GLuint background = solidTexture(0, 90, 0, 255), frame = solidTexture(0, 0, 120, 255);
   const GLuint sprite = solidTexture(200, 200, 200, 160);
   FrameBuffer<unsigned short> frames;

@@ -25,16 +25,8 @@ fail() {
   exit 1
 }
 
-# Waits (up to 10 s) until a command succeeds.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 100); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "$what"
-}
+# wait_for (up to 10 s, then fail) and the other steps.
+source "$(dirname "$0")/../support/window_driver.sh"
 
 runs=0
 start() {

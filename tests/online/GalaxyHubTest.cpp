@@ -2,11 +2,8 @@
 // only while signed in, and one leaderboard submission per new high score.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include "Cocos2DX/common/FileOperation.h"
 #include "game/InGameFlow.h"
@@ -17,6 +14,7 @@
 #include "tests/Cocos2DX/common/WritableFolder.h"
 #include "tests/game/RecordingInGameHost.h"
 #include "tests/online/MemorySaveRecords.h"
+#include "tests/online/support/HubOnline.h"
 #include "tests/platform/galaxy/HubTestSupport.h"
 
 namespace {
@@ -30,10 +28,7 @@ struct HubFixture : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(hub.running());
-    const std::string token = hub.addUser(kUser, "Tester");
-    const std::string profile = folder / "profile.txt";
-    std::ofstream(profile) << hub.profileText(kUser, token);
-    setenv(galaxy::client::kProfileVariable, profile.c_str(), 1);
+    hubonline::writeHubProfile(hub, kUser, "Tester", folder / "profile.txt");
     FileOperation::resetForTesting();
     gm.setUiPoster(nullptr);
   }
@@ -43,15 +38,10 @@ struct HubFixture : ::testing::Test {
     clearAchievementList();
     FileOperation::resetForTesting();
   }
-  // The emulator thread's pump, until cond holds (a bound, not a timing).
+  // The emulator thread's pump, until cond holds.
   template <typename F>
   bool pumpUntil(F cond) {
-    for (int i = 0; i < 5000; ++i) {
-      gm.pumpFromEmulatorThread();
-      if (cond()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return cond();
+    return hubonline::pumpUntil(gm, cond);
   }
   bool signIn() {
     if (!gm.initialize()) return false;
@@ -85,25 +75,13 @@ TEST_F(HubFixture, AchievementsReachTheHubOnlyWhileSignedIn) {
 }
 
 // The in-game host with the real save file and the manager's log-on.
-struct SavingHost : ingametest::Host {
-  GalaxyManager *manager = nullptr;
-  void saveHighScore(int32_t score, int index) override { FileOperation::saveHighScore(score, index); }
-  bool loggedOn() override { return manager->loggedOn.load(); }
-  std::array<int32_t, 8> readHighScores() override {
-    FileOperation::readHighScores();
-    std::array<int32_t, 8> s{};
-    for (int i = 0; i < 8; ++i) s[static_cast<size_t>(i)] = FileOperation::highScores[i];
-    return s;
-  }
-};
-
 TEST_F(HubFixture, ANewHighScoreIsSubmittedOnce) {
   ASSERT_TRUE(signIn());
   hubtest::Recorder scores;
   auto *scoreListener = static_cast<galaxy::api::ILeaderboardScoreUpdateListener *>(&scores);
   galaxy::api::GalaxyFactory::GetInstance()->GetListenerRegistrar()->Register(galaxy::api::LEADERBOARD_SCORE_UPDATE,
                                                                               scoreListener);
-  SavingHost host;
+  hubonline::SaveFileHost host;
   host.manager = &gm;
   host.store.bools["isHighScoreEnabled"] = true;
   host.difficulty = 2;

@@ -22,6 +22,30 @@ press() {
 # Gives the screen's window the focus (no window manager runs; every call is bounded).
 focus_window() {
   local win
-  win=$(timeout 3 xdotool search --limit 1 --name . 2>/dev/null | head -1)
+  win=$(window_id)
   [ -n "$win" ] && timeout 3 xdotool windowfocus "$win" 2>/dev/null
+}
+
+# The window's id (empty when there is none).
+window_id() {
+  timeout 3 xdotool search --limit 1 --name . 2>/dev/null | head -1
+}
+
+# Asks the program $1 to end, gives it 10 s, then kills it.
+stop_program() {
+  kill "$1" 2>/dev/null
+  timeout 10 tail --pid="$1" -f /dev/null
+  kill -9 "$1" 2>/dev/null
+}
+
+# Waits (up to 10 s) until a command succeeds; otherwise the script's own
+# fail, with $1 saying what did not happen.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  fail "$what"
 }

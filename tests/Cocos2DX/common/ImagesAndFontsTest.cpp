@@ -9,6 +9,7 @@
 
 #include "Emulator/picture/DisplayRecords.h"
 #include "platform/cocos/core/CCHeadlessDirector.h"
+#include "tests/support/TempFolder.h"
 #include "tests/platform/cocos/visual/TestImages.h"
 
 USING_NS_CC;
@@ -20,12 +21,6 @@ namespace {
 class ImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kes_images_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    root = std::string(buf.data()) + "/";
     CCFileUtils *fu = CCFileUtils::sharedFileUtils();
     savedRoot = fu->getDefaultResourceRootPath();
     savedPaths = fu->getSearchPaths();
@@ -41,7 +36,6 @@ class ImagesTest : public ::testing::Test {
     fu->setSearchPaths(savedPaths);
     fu->purgeCachedEntries();
     ScreenSizes::getInstance() = saved;
-    (void)std::system(("rm -rf '" + root + "'").c_str());
   }
   void window(int w, int h) {
     ScreenSizes::getInstance().landscapeWidth = w;
@@ -59,7 +53,9 @@ class ImagesTest : public ::testing::Test {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  std::string root, savedRoot;
+  filetest::TempFolder folder;
+  const std::string root = folder.path();
+  std::string savedRoot;
   std::vector<std::string> savedPaths;
   ScreenSizes saved;
 };

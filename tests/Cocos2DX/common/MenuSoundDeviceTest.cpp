@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -13,36 +11,10 @@
 #include "Cocos2DX/common/SoundHelpers.h"
 #include "Emulator/AudioSystem.h"
 #include "Emulator/sdl/AudioSystemSDLMixer.h"
-#include "tests/platform/cocos/FileTestSupport.h"
+#include "tests/Emulator/audio/WavWriter.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
-
-void writeLE(std::ofstream &out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// Half a second of a 440 Hz tone, 16-bit stereo at 44100 Hz.
-void writeTone(const std::string &path) {
-  const uint32_t frames = 22050, rate = 44100;
-  std::ofstream out(path, std::ios::binary);
-  out.write("RIFF", 4);
-  writeLE(out, 36 + frames * 4, 4);
-  out.write("WAVEfmt ", 8);
-  writeLE(out, 16, 4);
-  writeLE(out, 1, 2);
-  writeLE(out, 2, 2);
-  writeLE(out, rate, 4);
-  writeLE(out, rate * 4, 4);
-  writeLE(out, 4, 2);
-  writeLE(out, 16, 2);
-  out.write("data", 4);
-  writeLE(out, frames * 4, 4);
-  for (uint32_t i = 0; i < frames; ++i) {
-    const auto s = static_cast<int16_t>(12000 * std::sin(2 * 3.14159265 * 440 * i / rate));
-    writeLE(out, static_cast<uint16_t>(s), 2);
-    writeLE(out, static_cast<uint16_t>(s), 2);
-  }
-}
 
 bool hasSound(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,7 +31,8 @@ TEST(MenuSoundDeviceTest, AnEffectReachesTheDevice) {
   filetest::TempFolder dir;
   const std::string output = dir / "device.raw";
   const std::string tone = dir / "tone.wav";
-  writeTone(tone);
+  // Half a second of a 440 Hz tone.
+  ASSERT_TRUE(writeTestWav(tone, 0.5, 440, 12000));
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);

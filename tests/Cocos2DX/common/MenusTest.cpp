@@ -11,6 +11,7 @@
 #include "Cocos2DX/common/KesMenuItems.h"
 #include "Cocos2DX/common/SoundHelpers.h"
 #include "platform/cocos/core/CCHeadlessDirector.h"
+#include "tests/Cocos2DX/common/support/NullMenuAudio.h"
 
 USING_NS_CC;
 
@@ -37,16 +38,9 @@ struct Taps : public CCObject {
 std::vector<std::string> g_sounds;
 
 // Records the menu sounds instead of playing them.
-class RecordingAudio : public MenuAudio {
+class RecordingAudio : public kestest::NullMenuAudio {
  public:
-  bool isDeviceOpen() override { return true; }
   void playEffect(int, const char *path) override { g_sounds.emplace_back(path); }
-  void setChannelVolume(int) override {}
-  void setMusicVolume(int) override {}
-  void pauseMusic() override {}
-  void resumeMusic() override {}
-  void playMusic(const char *) override {}
-  void stopMusic() override {}
 };
 
 // "+3" or "-3": item 3 highlighted or unhighlighted.

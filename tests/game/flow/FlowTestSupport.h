@@ -79,13 +79,9 @@ class RecordingServices : public FlowServices {
 };
 
 // The music the screens start and stop.
-class RecordingMenuAudio : public MenuAudio {
+class RecordingMenuAudio : public kestest::NullMenuAudio {
  public:
   std::vector<std::string> log;
-  bool isDeviceOpen() override { return true; }
-  void playEffect(int, const char *) override {}
-  void setChannelVolume(int) override {}
-  void setMusicVolume(int) override {}
   void pauseMusic() override { log.push_back("pause"); }
   void resumeMusic() override { log.push_back("resume"); }
   void playMusic(const char *path) override { log.push_back(std::string("play ") + path); }

@@ -14,13 +14,7 @@ mkdir -p "$OUT"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-pixel() { convert "$1" -depth 8 -format "%[pixel:p{$2,$3}]" info: | sed 's/srgba\?(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/'; }
-near() {
-  read -r a b c <<<"$1"
-  read -r x y z <<<"$2"
-  local d=$(( (a > x ? a - x : x - a) + (b > y ? b - y : y - b) + (c > z ? c - z : z - c) ))
-  [ "$d" -le 9 ]
-}
+source "$(dirname "$DRIVER")/picture_checks.sh"
 setting() { sed -n "s:.*<$2>\([^<]*\)</$2>.*:\1:p" "$1" | head -1; }
 
 W=1024
@@ -110,18 +104,8 @@ run_flow() {
   # The game's picture inside the rectangle of aspect mode 1, with background and frame.
   local g=$OUT/${LABEL}_7_game.png
   if [ -f "$g" ]; then
-    local rx=0 ry=0 rw=$W rh=$H
-    if [ $((W * 224)) -lt $((H * 304)) ]; then rh=$((W * 224 / 304)); ry=$(((H - rh) / 2)); else rw=$((H * 304 / 224)); rx=$(((W - rw) / 2)); fi
-    local bg
-    if [ "$rx" -gt 0 ]; then
-      bg=$(pixel "$g" $((rx / 2)) $((H / 12)))
-      near "$bg" "$(pixel "$RES/bg_modefenetre.png" $((rx / 2 * 1024 / W)) $((H / 12 * 768 / H)))" || fail "$LABEL: no background beside the picture ($bg)"
-      near "$(pixel "$g" $((rx + 6)) $((H / 12)))" "$(pixel "$RES/bg_cadre_fenetre.png" 20 64)" || fail "$LABEL: no frame around the picture"
-    else
-      bg=$(pixel "$g" $((W / 12)) $((ry / 2)))
-      near "$bg" "$(pixel "$RES/bg_modefenetre.png" $((W / 12 * 1024 / W)) $((ry / 2 * 768 / H)))" || fail "$LABEL: no background above the picture ($bg)"
-      near "$(pixel "$g" $((W / 12)) $((ry + 6)))" "$(pixel "$RES/bg_cadre_fenetre.png" 20 64)" || fail "$LABEL: no frame around the picture"
-    fi
+    local rx ry rw rh
+    check_mode1_surround "$g" "$W" "$H" "$RES" "$LABEL"
   else
     fail "$LABEL: no screenshot of the game"
   fi

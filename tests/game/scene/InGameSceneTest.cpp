@@ -13,51 +13,19 @@
 #include "game/scene/InGameRegistration.h"
 #include "platform/cocos/core/CCHeadlessDirector.h"
 #include "tests/Cocos2DX/common/support/LayerTestSupport.h"
-#include "tests/Emulator/support/FakeClock.h"
-#include "tests/Emulator/support/FakeEmulator.h"
-#include "tests/Emulator/support/TestCommands.h"
+#include "tests/game/scene/RunningGameSupport.h"
 
 USING_NS_CC;
 
 namespace {
 
-struct SceneFixture : kestest::LayerTest {
-  using kestest::LayerTest::director;
+struct SceneFixture : gametest::RunningGameTest<kestest::LayerTest> {
   CCHeadlessDirector &headless = director;
-  FakeClock clock;
-  FakeEmulator *fake = nullptr;
-  BKVEmuScene *layer = nullptr;
 
   void SetUp() override {
     kestest::LayerTest::SetUp();
     registerInGameScenes();
-    GameManager::getInstance().setClock(&clock);
-    fake = new FakeEmulator();
-    EmulatorBootCmd::post(fake);
-    EmulatorStartSinglePlayerCmd::post();
-    runOnEmulatorThread([] {});
-    EventQueue::clear();
-    CCScene *scene = BKVEmuScene::scene();
-    ASSERT_NE(scene, nullptr);
-    layer = static_cast<BKVEmuScene *>(scene->getChildren()->objectAtIndex(0));
-    headless.director()->runWithScene(scene);
-    // The scene enters, its one-shot start runs (a timer's first frame only
-    // starts its clock), then the game layer's first draw starts the game.
-    for (int i = 0; i < 10 && !gameLayer(); ++i) headless.step();
-    headless.step();
-  }
-  void TearDown() override {
-    GameManager::getInstance().stop(true);
-    runOnEmulatorThread([this] { fake->onFrame = nullptr; });
-    GameManager::getInstance().setClock(nullptr);
-    EventQueue::clear();
-    currentEventHandler = nullptr;
-    kestest::LayerTest::TearDown();
-  }
-  // The UI thread's per-frame drain, then one director frame.
-  void frame() {
-    EventQueue::dispatchAll();
-    headless.step();
+    startGame();
   }
   // The ticks a one-shot selector needs to fire.
   void tick() {

@@ -13,50 +13,22 @@
 #include "game/settings/BKVKeyPlayerSettings.h"
 #include "game/settings/BKVVideoOptions.h"
 #include "game/settings/SettingsRegistration.h"
-#include "tests/Emulator/support/FakeClock.h"
-#include "tests/Emulator/support/FakeEmulator.h"
-#include "tests/Emulator/support/TestCommands.h"
+#include "tests/game/scene/RunningGameSupport.h"
 #include "tests/game/settings/SettingsTestSupport.h"
 
 USING_NS_CC;
 
 namespace {
 
-class RoundTripTest : public settingstest::SettingsTest {
+class RoundTripTest : public gametest::RunningGameTest<settingstest::SettingsTest> {
  protected:
   void SetUp() override {
     settingstest::SettingsTest::SetUp();
     for (int id : {13, 14}) SceneFactory::setMaker(id, nullptr);
     registerInGameScenes();
     registerSettingsScenes();
-    GameManager::getInstance().setClock(&clock);
-    fake = new FakeEmulator();
-    EmulatorBootCmd::post(fake);
-    EmulatorStartSinglePlayerCmd::post();
-    runOnEmulatorThread([] {});
-    EventQueue::clear();
-    CCScene *scene = BKVEmuScene::scene();
-    ASSERT_NE(scene, nullptr);
-    director.director()->runWithScene(scene);
-    for (int i = 0; i < 10 && !gameLayer(); ++i) director.step();
-    director.step();
+    startGame();
     frame();  // the start event
-  }
-  void TearDown() override {
-    GameManager::getInstance().stop(true);
-    runOnEmulatorThread([this] { fake->onFrame = nullptr; });
-    GameManager::getInstance().setClock(nullptr);
-    EventQueue::clear();
-    currentEventHandler = nullptr;
-    settingstest::SettingsTest::TearDown();
-  }
-  void frame() {
-    EventQueue::dispatchAll();
-    director.step();
-  }
-  CCGameLayer *gameLayer() {
-    CCScene *s = director.runningScene();
-    return s ? dynamic_cast<CCGameLayer *>(s->getChildByTag(CCGameLayer::kTag)) : nullptr;
   }
   BKVEmuScene *pausedGame() {
     EmulatorPauseEvent::post();
@@ -86,9 +58,6 @@ class RoundTripTest : public settingstest::SettingsTest {
     EXPECT_FALSE(game->flow().menuShown());
     before->release();
   }
-
-  FakeClock clock;
-  FakeEmulator *fake = nullptr;
 
   // Opens a screen from the pause menu, checks it, leaves it by back, and
   // expects the paused game, whose resume gives a new game layer.

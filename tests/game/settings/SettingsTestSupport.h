@@ -22,19 +22,14 @@
 
 namespace settingstest {
 
-class RecordingAudio : public MenuAudio {
+class RecordingAudio : public kestest::NullMenuAudio {
  public:
   bool open = true;
   int channelVolume = -1;
   int musicVolume = -1;
   bool isDeviceOpen() override { return open; }
-  void playEffect(int, const char *) override {}
   void setChannelVolume(int v) override { channelVolume = v; }
   void setMusicVolume(int v) override { musicVolume = v; }
-  void pauseMusic() override {}
-  void resumeMusic() override {}
-  void playMusic(const char *) override {}
-  void stopMusic() override {}
 };
 
 class RecordingServices : public SettingsServices {

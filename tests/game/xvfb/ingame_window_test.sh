@@ -7,17 +7,11 @@ set -u
 BIN=$1
 OUT=$2
 RES=$(dirname "$BIN")/resources
+SUPPORT=$(cd "$(dirname "$0")/../.." && pwd)/support
+source "$SUPPORT/picture_checks.sh"
 mkdir -p "$OUT"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-pixel() { convert "$1" -depth 8 -format "%[pixel:p{$2,$3}]" info: | sed 's/srgba\?(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/'; }
-near() {  # near "r g b" "r g b"
-  read -r a b c <<<"$1"
-  read -r x y z <<<"$2"
-  local d=$(( (a > x ? a - x : x - a) + (b > y ? b - y : y - b) + (c > z ? c - z : z - c) ))
-  [ "$d" -le 9 ]
-}
 
 # One run: window size, aspect mode. Writes $OUT/<w>x<h>_mode<m>.png.
 run_case() {
@@ -28,15 +22,14 @@ run_case() {
   mkdir -p "$data/brkvey"
   printf '<?xml version="1.0" encoding="utf-8"?>\n<userDefaultRoot><doOnceAgain>true</doOnceAgain><aspectRatioState>%s</aspectRatioState><volume>5</volume></userDefaultRoot>\n' "$MODE" >"$data/brkvey/UserDefault.xml"
   xvfb-run -a -s "-screen 0 ${W}x${H}x24" bash -c '
-    BIN=$1; DATA=$2; SHOT=$3; KEYS=$4
+    BIN=$1; DATA=$2; SHOT=$3; KEYS=$4; DRIVER=$5
     SDL_AUDIODRIVER=dummy BRKVEY_START_STAGE=1 BRKVEY_SCENE_TRACE="$DATA/trace" BRKVEY_INPUT_TRACE="$DATA/keys" \
       XDG_DATA_HOME="$DATA" "$BIN" >"$DATA/out" 2>&1 &
     P=$!
-    # Up to 20 s for the in-game scene and its window.
-    for i in $(seq 200); do grep -q "scene BKVEmuScene" "$DATA/trace" 2>/dev/null && break; sleep 0.1; done
-    # The window takes the focus (no window manager runs; every call is bounded).
-    WIN=$(timeout 3 xdotool search --limit 1 --name . 2>/dev/null | head -1)
-    [ -n "$WIN" ] && timeout 3 xdotool windowfocus "$WIN" 2>/dev/null
+    source "$DRIVER"
+    # Up to 20 s for the in-game scene and its window, which takes the focus.
+    scene_reached "$DATA/trace" BKVEmuScene 200
+    focus_window
     sleep 0.5
     import -window root "$SHOT"
     if [ "$KEYS" = yes ]; then
@@ -46,15 +39,15 @@ run_case() {
       import -window root "${SHOT%.png}_paused.png"
       # The pause menu: down to the volume, two steps up; down to quit, whose
       # confirmation opens on "no": confirming that keeps the game; then yes.
-      k() { timeout 3 xdotool key "$@"; sleep 0.3; }
+      k() { press "$1" 0.3; }
       k Down; k Down; k Down; k Return; k Return
       k Down; k Return; k Return
       cp "$DATA/trace" "$DATA/trace_after_no"
       k Return; k Left; k Return
       sleep 1
     fi
-    kill $P 2>/dev/null; timeout 10 tail --pid=$P -f /dev/null; kill -9 $P 2>/dev/null
-    exit 0' _ "$BIN" "$data" "$OUT/$name.png" "$4"
+    stop_program $P
+    exit 0' _ "$BIN" "$data" "$OUT/$name.png" "$4" "$SUPPORT/window_driver.sh"
   if ! grep -q "scene BKVEmuScene" "$data/trace" 2>/dev/null; then
     fail "$name: the in-game scene never ran"; cat "$data/out"; return
   fi
@@ -67,22 +60,9 @@ run_case() {
       near "$(pixel "$shot" $p)" "$centre" || fail "$name: corner $p is not the picture"
     done
   else
-    # The rectangle of mode 1: the picture's proportions, centred.
-    local rx=0 ry=0 rw=$W rh=$H
-    if [ $((W * 224)) -lt $((H * 304)) ]; then rh=$((W * 224 / 304)); ry=$(((H - rh) / 2)); else rw=$((H * 304 / 224)); rx=$(((W - rw) / 2)); fi
-    local bg frame
-    # Background over the whole window, the frame stretched over the rectangle
-    # (sampled clear of their white edges and labels).
-    if [ "$rx" -gt 0 ]; then
-      bg=$(pixel "$shot" $((rx / 2)) $((H / 12)))
-      near "$bg" "$(pixel "$RES/bg_modefenetre.png" $((rx / 2 * 1024 / W)) $((H / 12 * 768 / H)))" || fail "$name: background beside the picture ($bg)"
-      frame=$(pixel "$shot" $((rx + 6)) $((H / 12)))
-    else
-      bg=$(pixel "$shot" $((W / 12)) $((ry / 2)))
-      near "$bg" "$(pixel "$RES/bg_modefenetre.png" $((W / 12 * 1024 / W)) $((ry / 2 * 768 / H)))" || fail "$name: background above the picture ($bg)"
-      frame=$(pixel "$shot" $((W / 12)) $((ry + 6)))
-    fi
-    near "$frame" "$(pixel "$RES/bg_cadre_fenetre.png" 20 64)" || fail "$name: frame band ($frame)"
+    # Background over the whole window, the frame stretched over the rectangle of mode 1.
+    local rx ry rw rh
+    check_mode1_surround "$shot" "$W" "$H" "$RES" "$name"
     near "$(pixel "$shot" $((rx + 13)) $((ry + rh / 3)))" "$centre" || fail "$name: the picture starts 12 pixels inside the frame"
     near "$(pixel "$shot" $((rx + 11)) $((ry + rh / 3)))" "$centre" && fail "$name: the frame band is not 12 pixels wide"
   fi

@@ -8,6 +8,7 @@
 set -u
 BIN=$1
 OUT=$2
+DRIVER=$(cd "$(dirname "$0")/../.." && pwd)/support/window_driver.sh
 mkdir -p "$OUT"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -21,29 +22,24 @@ setting() { tr -d '\n' <"$DATA/brkvey/UserDefault.xml" | sed -n "s:.*<$1>\([^<]*
 # that may call k, geom, shot, waitscene).
 run() {
   xvfb-run -a -s "-screen 0 1920x1200x24" bash -c '
-    ENVS=$1; STEPS=$2; DATA=$3; OUT=$4; BIN=$5
+    ENVS=$1; STEPS=$2; DATA=$3; OUT=$4; BIN=$5; DRIVER=$6
     rm -f "$DATA/trace"
     env $ENVS SDL_AUDIODRIVER=dummy BRKVEY_SCENE_TRACE="$DATA/trace" XDG_DATA_HOME="$DATA" "$BIN" >"$DATA/out" 2>&1 &
     P=$!
-    waitscene() {
-      for i in $(seq 150); do
-        n=$(grep -c "scene $1" "$DATA/trace" 2>/dev/null)
-        [ "${n:-0}" -ge "${2:-1}" ] && return 0
-        sleep 0.1
-      done
-      return 1
-    }
-    k() { timeout 3 xdotool key "$@"; sleep 0.4; }
+    source "$DRIVER"
+    # Up to 15 s for the scene to have been entered $2 times (default once).
+    waitscene() { scene_reached "$DATA/trace" "$1" 150 "${2:-1}"; }
+    k() { press "$1" 0.4; }
     geom() { timeout 3 xdotool getwindowgeometry "$WIN" | sed -n "s/.*Geometry: //p" >>"$DATA/geom"; }
     shot() { import -window root "$OUT/$1.png"; }
     waitscene "${FIRST}" || echo "no first scene" >>"$DATA/geom"
-    WIN=$(timeout 3 xdotool search --limit 1 --name . 2>/dev/null | head -1)
-    [ -n "$WIN" ] && timeout 3 xdotool windowfocus "$WIN" 2>/dev/null
+    WIN=$(window_id)
+    focus_window
     sleep 0.5
     eval "$STEPS"
     timeout 3 xdotool getdisplaygeometry >"$DATA/display"
-    kill $P 2>/dev/null; timeout 10 tail --pid=$P -f /dev/null; kill -9 $P 2>/dev/null
-    exit 0' _ "$1" "$2" "$DATA" "$OUT" "$BIN"
+    stop_program $P
+    exit 0' _ "$1" "$2" "$DATA" "$OUT" "$BIN" "$DRIVER"
 }
 
 # --- Video options -----------------------------------------------------------
@@ -53,7 +49,7 @@ FIRST=BKVVideoOptions run "BRKVEY_START_SCREEN=video BRKVEY_FAKE_MODES=640x480,8
   # 1024 x 768 is row 1 (640 x 480 is under the minimum); down to 1280 x 720.
   k Down; k Return; waitscene BKVVideoOptions 2; sleep 0.5; geom; shot video_asked
   # No answer: after ten seconds the old size comes back.
-  sleep 11; waitscene BKVVideoOptions 3; sleep 0.5; geom
+  waitscene BKVVideoOptions 3; sleep 0.5; geom
   k Down; k Return; waitscene BKVVideoOptions 4; sleep 0.5; geom
   # "revert" is focused; left to "keep".
   k Left; k Return; sleep 0.3; geom

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -25,6 +24,7 @@
 #include "tests/Cocos2DX/common/support/LayerTestSupport.h"
 #include "tests/game/RecordingInGameHost.h"
 #include "tests/online/MemorySaveRecords.h"
+#include "tests/online/support/HubOnline.h"
 
 USING_NS_CC;
 
@@ -41,10 +41,7 @@ struct LeaderboardHub : kestest::LayerTest {
   void SetUp() override {
     kestest::LayerTest::SetUp();
     ASSERT_TRUE(hub.running());
-    const std::string token = hub.addUser(kUser, "Tester");
-    const std::string profile = folder / "profile.txt";
-    std::ofstream(profile) << hub.profileText(kUser, token);
-    setenv(galaxy::client::kProfileVariable, profile.c_str(), 1);
+    hubonline::writeHubProfile(hub, kUser, "Tester", folder / "profile.txt");
     gm.setUiPoster(nullptr);
     BKVLeaderboard::setMainMenuMaker(&mainMenuStandIn);
     setInt("difficulty", 1);
@@ -57,12 +54,7 @@ struct LeaderboardHub : kestest::LayerTest {
   }
   template <typename F>
   bool pumpUntil(F cond) {
-    for (int i = 0; i < 5000; ++i) {
-      gm.pumpFromEmulatorThread();
-      if (cond()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return cond();
+    return hubonline::pumpUntil(gm, cond);
   }
   bool signIn(int friends = 0) {
     if (!gm.initialize()) return false;
@@ -291,32 +283,10 @@ TEST_F(LeaderboardHub, TheStoredDifficultyIsClamped) {
   }
 }
 
-// Menu music heard instead of played.
-struct QuietAudio : MenuAudio {
-  bool isDeviceOpen() override { return true; }
-  void playEffect(int, const char *) override {}
-  void setChannelVolume(int) override {}
-  void setMusicVolume(int) override {}
-  void pauseMusic() override {}
-  void resumeMusic() override {}
-  void playMusic(const char *path) override { music.push_back(path); }
-  void stopMusic() override {}
-  std::vector<std::string> music;
-};
-
 // The in-game host with the real save file, the manager's log-on, and the
 // scene it asks for shown by the director.
-struct ShowingHost : ingametest::Host {
-  GalaxyManager *manager = nullptr;
+struct ShowingHost : hubonline::SaveFileHost {
   CCHeadlessDirector *headless = nullptr;
-  void saveHighScore(int32_t score, int index) override { FileOperation::saveHighScore(score, index); }
-  bool loggedOn() override { return manager->loggedOn.load(); }
-  std::array<int32_t, 8> readHighScores() override {
-    FileOperation::readHighScores();
-    std::array<int32_t, 8> s{};
-    for (int i = 0; i < 8; ++i) s[static_cast<size_t>(i)] = FileOperation::highScores[i];
-    return s;
-  }
   void replaceScene(InGameScene scene) override {
     ingametest::Host::replaceScene(scene);
     if (CCScene *next = makeInGameScene(scene)) headless->director()->replaceScene(next);
@@ -327,7 +297,7 @@ TEST_F(LeaderboardHub, ANewHighScoreWhileLoggedOnEndsOnTheLeaderboard) {
   seed("leaderboard_3", 5, 0);
   ASSERT_TRUE(signIn());
   registerGalleryScreens();
-  QuietAudio audio;
+  kestest::NullMenuAudio audio;
   setMenuAudio(&audio);
   FileOperation::resetForTesting();
   setInt("difficulty", 3);

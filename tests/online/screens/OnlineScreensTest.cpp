@@ -2,7 +2,6 @@
 // with other clients of the hub as the other players.
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include "Cocos2DX/common/FileOperation.h"
@@ -20,6 +19,7 @@
 #include "platform/galaxy/client/Profile.h"
 #include "tests/Cocos2DX/common/WritableFolder.h"
 #include "tests/game/flow/FlowTestSupport.h"
+#include "tests/online/support/HubOnline.h"
 #include "tests/platform/galaxy/HubTestSupport.h"
 
 USING_NS_CC;
@@ -48,10 +48,7 @@ class OnlineScreensTest : public FlowTest {
   // service is not started yet.
   void writeProfile(bool rightToken = true) {
     EXPECT_TRUE(hub.running());
-    const std::string token = hub.addUser(kMe, "Tester");
-    const std::string profile = folder / "profile.txt";
-    std::ofstream(profile) << hub.profileText(kMe, rightToken ? token : "0000");
-    setenv(galaxy::client::kProfileVariable, profile.c_str(), 1);
+    hubonline::writeHubProfile(hub, kMe, "Tester", folder / "profile.txt", rightToken);
     FileOperation::resetForTesting();
     gm.setUiPoster(nullptr);
   }
@@ -64,13 +61,7 @@ class OnlineScreensTest : public FlowTest {
   // (a bound, not a timing).
   template <typename F>
   bool pumpUntil(F cond) {
-    for (int i = 0; i < 5000; ++i) {
-      gm.pumpFromEmulatorThread();
-      director.step();
-      if (cond()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return cond();
+    return hubonline::pumpUntil(gm, cond, [this] { director.step(); });
   }
   // The lobby a client of the hub entered last.
   static galaxy::api::GalaxyID lobbyOf(hubtest::Player *p) {

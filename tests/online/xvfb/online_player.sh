@@ -30,11 +30,6 @@ start_program() {  # [arguments]; the scene trace goes to $T
     BRKVEY_PROFILE="$DATA/profile.txt" "$BIN" "$@" >>"$DATA/out" 2>&1 &
   P=$!
 }
-stop_program() {
-  kill "$P" 2>/dev/null
-  timeout 10 tail --pid="$P" -f /dev/null
-  kill -9 "$P" 2>/dev/null
-}
 
 shot() { import -window root "$OUT/online_${NAME}_$1.png"; }
 # The colour of a pixel of a screenshot, as six hex digits.
@@ -63,7 +58,7 @@ to_browser() {
 finish() {
   mark "${NAME}_done"
   for r in A B C; do [ -f "$WORK/abort" ] || await "${r}_done" 600 >/dev/null; done
-  [ -n "$P" ] && stop_program
+  [ -n "$P" ] && stop_program "$P"
   exit 0
 }
 # A step failed that the rest depends on: every role stops.
@@ -211,7 +206,7 @@ if [ "$NAME" = A ]; then
   [ $left = yes ] || fail "the party still shows the killed guest"
   [ "$(grep -c '^scene ' "$T")" = "$(cat "$WORK/A_scenes")" ] || fail "the party was left when the guest died"
 else
-  stop_program
+  stop_program "$P"
   await A_in_party2
   lobby=$(sed -n 's/^brkvey-hub: user 1001 opened lobby \([0-9]*\)$/\1/p' "$HUBLOG" | tail -1)
   [ -n "$lobby" ] || fail "no lobby id in the hub's log"

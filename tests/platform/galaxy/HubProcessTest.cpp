@@ -14,25 +14,18 @@
 #include "platform/galaxy/hub/HubServer.h"
 #include "platform/galaxy/hub/Wire.h"
 #include "tests/platform/galaxy/HubTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 using namespace hubtest;
 
 struct HubProcess {
-  std::string folder, data, socket;
+  filetest::TempFolder temp;
+  std::string folder = temp.bare(), data = folder + "/data", socket = folder + "/hub.sock";
   pid_t pid = -1;
 
-  HubProcess() {
-    char tmpl[] = "/tmp/brkvey-hubproc-XXXXXX";
-    folder = mkdtemp(tmpl);
-    data = folder + "/data";
-    socket = folder + "/hub.sock";
-  }
-  ~HubProcess() {
-    stop(SIGKILL);
-    std::system(("rm -rf '" + folder + "'").c_str());
-  }
+  ~HubProcess() { stop(SIGKILL); }
   std::string run(const std::string &args) {
     const std::string cmd = std::string(BRKVEY_HUB_PATH) + " --data '" + data + "' " + args;
     FILE *f = popen(cmd.c_str(), "r");

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "tests/platform/galaxy/HubTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -141,9 +142,8 @@ TEST_F(HubStatsTest, AchievementsAreStoredAndReadOnlyForTheirOwnUser) {
 }
 
 TEST(HubStorage, ScoresAndAchievementsSurviveAReopenedDatabase) {
-  char folder[] = "/tmp/brkvey-hub-store-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string db = std::string(folder) + "/hub.sqlite";
+  const filetest::TempFolder folder;
+  const std::string db = folder / "hub.sqlite";
   std::string token;
   {
     hubwire::InProcessHub hub({}, db);
@@ -165,8 +165,6 @@ TEST(HubStorage, ScoresAndAchievementsSurviveAReopenedDatabase) {
     ASSERT_TRUE(p->waitFor("entries leaderboard_3 1"));
     EXPECT_EQ(rows(*p->client, 1), (std::vector<Row>{{1, 1234, 7}}));
   }
-  for (const char *f : {"/hub.sqlite", "/hub.sqlite-wal", "/hub.sqlite-shm"}) unlink((std::string(folder) + f).c_str());
-  rmdir(folder);
 }
 
 }  // namespace

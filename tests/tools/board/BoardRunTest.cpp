@@ -11,6 +11,7 @@
 #include "tests/Emulator/tavril/video/GoldenPicture.h"
 #include "tools/board/BoardRun.h"
 #include "tools/board/Png.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -80,16 +81,6 @@ TEST(BoardRunOptions, CommandLineFillsTheOptions) {
 // The demo ROM set, written by the build.
 class DemoRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavril-run-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    out = made;
-  }
-  void TearDown() override {
-    const std::string cmd = "rm -rf '" + out + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", out.c_str());
-  }
   Options demo(const std::string &prefix) const {
     Options o;
     o.resources = TAVRIL_DEMO_DIR;
@@ -133,7 +124,8 @@ class DemoRun : public ::testing::Test {
     std::fclose(f);
     return b;
   }
-  std::string out;
+  filetest::TempFolder folder;
+  const std::string out = folder.bare();
 };
 
 // The player's fill colour: palette 6, entry 15 (raw 0x0FFA).

@@ -5,7 +5,7 @@
 // and leaderboard traffic on the side. Prints relay latency percentiles, what
 // was lost, and the hub's CPU and memory.
 //
-//   bench_hub_load [--clients N] [--seconds S] [--rate R] [--tcp]
+//   bench_hub_load [--clients N] [--seconds S] [--rate R]
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -114,15 +114,13 @@ struct Listener : IAuthListener, ILobbyEnteredListener, ILobbyMemberStateListene
 
 int main(int argc, char **argv) {
   int clients = 200, seconds = 60, rate = 60;
-  bool tcp = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--clients" && i + 1 < argc) clients = std::max(2, std::atoi(argv[++i]) & ~1);
     else if (a == "--seconds" && i + 1 < argc) seconds = std::max(1, std::atoi(argv[++i]));
     else if (a == "--rate" && i + 1 < argc) rate = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--tcp") tcp = true;
     else {
-      std::fprintf(stderr, "usage: bench_hub_load [--clients N] [--seconds S] [--rate R] [--tcp]\n");
+      std::fprintf(stderr, "usage: bench_hub_load [--clients N] [--seconds S] [--rate R]\n");
       return 2;
     }
   }
@@ -149,15 +147,11 @@ int main(int argc, char **argv) {
   }
   const pid_t hubPid = fork();
   if (hubPid == 0) {
-    if (tcp)
-      execl(BRKVEY_HUB_PATH, BRKVEY_HUB_PATH, "--data", data.c_str(), "--socket", socketPath.c_str(), "--tcp",
-            "127.0.0.1:0", "--quiet", static_cast<char *>(nullptr));
     execl(BRKVEY_HUB_PATH, BRKVEY_HUB_PATH, "--data", data.c_str(), "--socket", socketPath.c_str(), "--quiet",
           static_cast<char *>(nullptr));
     _exit(127);
   }
   for (int i = 0; i < 5000 && !hubwire::socketAccepts(socketPath); ++i) usleep(1000);
-  if (tcp) std::fprintf(stderr, "note: --tcp listens but the clients use the Unix socket\n");
 
   std::atomic<uint64_t> sideEvents{0};
   std::vector<std::unique_ptr<Client>> cs;

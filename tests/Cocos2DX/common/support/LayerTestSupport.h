@@ -13,6 +13,7 @@
 #include "Cocos2DX/common/KesCCLayer.h"
 #include "Cocos2DX/common/MenuSound.h"
 #include "platform/cocos/core/CCHeadlessDirector.h"
+#include "tests/Cocos2DX/common/support/NullMenuAudio.h"
 #include "tests/Cocos2DX/common/FakeJoystickBackend.h"
 #include "tests/Cocos2DX/common/WritableFolder.h"
 

@@ -7,6 +7,7 @@ set -u
 BIN=$1
 HUB=$2
 OUT=$3
+DRIVER=$(cd "$(dirname "$0")/../../.." && pwd)/support/window_driver.sh
 mkdir -p "$OUT"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -24,19 +25,19 @@ shoot() {
   # Achievements 0, 1, 2, 3, 6, 8 and 9: the first page and illustrations 29-30.
   printf '\x4f\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >"$data/brkvey/achievements"
   env "$@" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    BIN=$1; DATA=$2; SHOT=$3; SCREEN=$4; ACTION=$5; CLASS=$6
+    BIN=$1; DATA=$2; SHOT=$3; SCREEN=$4; ACTION=$5; CLASS=$6; DRIVER=$7
     SDL_AUDIODRIVER=dummy BRKVEY_START_SCREEN="$SCREEN" BRKVEY_SCENE_TRACE="$DATA/trace" \
       XDG_DATA_HOME="$DATA" "$BIN" >"$DATA/out" 2>&1 &
     P=$!
-    for i in $(seq 200); do grep -q "scene $CLASS" "$DATA/trace" 2>/dev/null && break; sleep 0.1; done
-    WIN=$(timeout 3 xdotool search --limit 1 --name . 2>/dev/null | head -1)
-    [ -n "$WIN" ] && timeout 3 xdotool windowfocus "$WIN" 2>/dev/null
+    source "$DRIVER"
+    scene_reached "$DATA/trace" "$CLASS" 200
+    focus_window
     sleep 1.5
     eval "$ACTION"
     sleep 0.8
     import -window root "$SHOT"
-    kill $P 2>/dev/null; timeout 10 tail --pid=$P -f /dev/null; kill -9 $P 2>/dev/null
-    exit 0' _ "$BIN" "$data" "$OUT/$SCREEN.png" "$SCREEN" "$ACTION" "$CLASS"
+    stop_program $P
+    exit 0' _ "$BIN" "$data" "$OUT/$SCREEN.png" "$SCREEN" "$ACTION" "$CLASS" "$DRIVER"
   if ! grep -q "scene $CLASS" "$data/trace" 2>/dev/null; then
     fail "$SCREEN: $CLASS never ran"
     cat "$data/out"

@@ -5,6 +5,7 @@
 #include "TestImages.h"
 #include "platform/cocos/visual/TextRasterizer.h"
 #include "VisualStage.h"
+#include "tests/support/TempFolder.h"
 
 USING_NS_CC;
 using visualtest::Stage;
@@ -22,7 +23,8 @@ std::string writePng(const std::string &dir, const std::string &name, int w, int
 
 TEST(Sprites, FileSpritesKeepTheirPixelsUntilDrawnAndShareTheCachedTexture) {
   Stage stage;
-  const std::string dir = visualtest::tempFolder();
+  const filetest::TempFolder folder;
+  const std::string &dir = folder.path();
   const std::string png = writePng(dir, "a.png", 3, 5, testimages::solid(3, 5, 4, {255, 0, 0, 128}));
   visualtest::writeBytes(dir + "b.jpg", testimages::encodeJpeg(4, 4, testimages::solid(4, 4, 3, {0, 0, 255})));
 
@@ -53,12 +55,12 @@ TEST(Sprites, FileSpritesKeepTheirPixelsUntilDrawnAndShareTheCachedTexture) {
                  {"empty name", ""}};
   visualtest::writeBytes(dir + "b.jpg.png", testimages::encodeJpeg(4, 4, testimages::solid(4, 4, 3, {1, 2, 3})));
   for (const auto &m : missing) EXPECT_EQ(CCSprite::create(m.path.c_str()), nullptr) << m.what;
-  (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(Sprites, PicturesLargerThanTheTextureLimitCountAsMissing) {
   Stage stage;
-  const std::string dir = visualtest::tempFolder();
+  const filetest::TempFolder folder;
+  const std::string &dir = folder.path();
   const std::string png = writePng(dir, "big.png", 16, 4, testimages::solid(16, 4, 4, {1, 1, 1, 255}));
   const int saved = CCTexture2D::maxTextureSize();
   CCTexture2D::setMaxTextureSize(8);
@@ -67,12 +69,12 @@ TEST(Sprites, PicturesLargerThanTheTextureLimitCountAsMissing) {
   EXPECT_FALSE(image.initWithImageFile(png.c_str(), CCImage::kFmtPng));
   CCTexture2D::setMaxTextureSize(saved);
   EXPECT_NE(CCSprite::create(png.c_str()), nullptr);
-  (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(Sprites, TextureCacheDropsOnlyUnusedTextures) {
   Stage stage;
-  const std::string dir = visualtest::tempFolder();
+  const filetest::TempFolder folder;
+  const std::string &dir = folder.path();
   const std::string a = writePng(dir, "a.png", 2, 2, testimages::solid(2, 2, 4, {9, 9, 9, 255}));
   const std::string b = writePng(dir, "b.png", 2, 2, testimages::solid(2, 2, 4, {8, 8, 8, 255}));
   CCTextureCache *cache = CCTextureCache::sharedTextureCache();
@@ -85,7 +87,6 @@ TEST(Sprites, TextureCacheDropsOnlyUnusedTextures) {
   EXPECT_EQ(cache->count(), 1u);
   EXPECT_NE(cache->textureForKey(a.c_str()), nullptr);
   EXPECT_EQ(cache->textureForKey(b.c_str()), nullptr);
-  (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(Sprites, FlipSwapsTextureCoordinatesAndColoursFollowOpacity) {
@@ -182,19 +183,20 @@ TEST(Labels, TtfNamesAreReadThroughTheFileUtilities) {
   std::ifstream in(sans, std::ios::binary);
   if (!in) GTEST_SKIP() << "DejaVu Sans is not installed";
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string dir = visualtest::tempFolder();
+  const filetest::TempFolder folder;
+  const std::string &dir = folder.path();
   const std::string font = dir + "Packaged.ttf";
   visualtest::writeBytes(font, bytes);
   CCLabelTTF *label = CCLabelTTF::create("Menu", font.c_str(), 20);
   ASSERT_NE(label, nullptr);
   EXPECT_GT(label->getContentSize().width, 10);
   EXPECT_EQ(visual::TextRasterizer::shared().originOf(font), visual::FaceOrigin::File);
-  (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(ContentScale, TexturesAndLabelsMeasureInPointsAtTwicePixels) {
   Stage stage;
-  const std::string dir = visualtest::tempFolder();
+  const filetest::TempFolder folder;
+  const std::string &dir = folder.path();
   const std::string png = writePng(dir, "wide.png", 40, 20, testimages::solid(40, 20, 4, {5, 5, 5, 255}));
   CCLabelTTF *one = CCLabelTTF::create("Scale", "Thonburi", 20);
   const CCSize atOne = one->getContentSize();
@@ -208,5 +210,4 @@ TEST(ContentScale, TexturesAndLabelsMeasureInPointsAtTwicePixels) {
   ASSERT_NE(sprite, nullptr);
   EXPECT_FLOAT_EQ(sprite->getContentSize().width, 20);
   EXPECT_FLOAT_EQ(sprite->getQuad().br.texCoords.u, 40.0f / 64);  // the whole picture still shows
-  (void)std::system(("rm -rf '" + dir + "'").c_str());
 }

@@ -2,7 +2,6 @@
 
 // A running scene in the headless director for the visual tests, and small files.
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,15 +29,6 @@ struct Stage {
     headless.stepFrames(steps, kStep);
   }
 };
-
-inline std::string tempFolder() {
-  const char *tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/visual_test_XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) std::abort();
-  return std::string(buf.data()) + "/";
-}
 
 inline void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -101,11 +101,17 @@ A)
   ;;
 B)
   await C_saw_party && sleep 0.5
-  # Refresh, then the first row twice: select, join.
+  # Refresh, then the first row twice: select, join. The browser's own
+  # refresh every 15 s drops a selection, so a click that only selected
+  # again is followed by another.
   click 512 548; sleep 2; shot 2_listed
   [ "$(first_row_text 2_listed)" -gt 40 ] || fail "the host's party is not listed"
-  click 512 220; sleep 0.5; click 512 220
-  waitfor BKVMultiplayerParty 100 && sleep 1
+  click 512 220; sleep 0.5
+  for _ in 1 2 3; do
+    click 512 220
+    scene_reached "$T" BKVMultiplayerParty 50 && break
+  done
+  waitfor BKVMultiplayerParty 50 && sleep 1
   shot 3_party
   mark B_in_party
   ;;

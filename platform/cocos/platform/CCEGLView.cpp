@@ -120,10 +120,8 @@ void CCEGLView::setFrameSize(float width, float height) {
     int w, h;
     surfaceSizeForFrame(w, h);
     if (w > 0 && h > 0) createWindow(w, h);
-    CCDirector *director = CCDirector::sharedDirector();
-    if (director->getOpenGLView() == this) director->setGLDefaultValues();
   }
-  updateSurface();
+  updateSurface();  // sets the director's GL defaults for the new surface
 }
 
 void CCEGLView::setViewName(const char *viewName) {

@@ -147,7 +147,6 @@ bool CCTexture2D::initWithString(const char *text, const char *fontName, float f
 void CCTexture2D::setTexParameters(ccTexParams *params) {
   if (!params) return;
   m_params = *params;
-  m_bParamsDirty = true;
   if (m_uName) applyParameters();
 }
 
@@ -167,7 +166,6 @@ void CCTexture2D::applyParameters() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(m_params.magFilter));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(m_params.wrapS));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(m_params.wrapT));
-  m_bParamsDirty = false;
 }
 
 GLuint CCTexture2D::getName() {

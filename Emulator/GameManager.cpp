@@ -319,7 +319,6 @@ bool GameManager::runFrame(bool render, bool giveAudio) {
     applyInputs(2, outputs + size);
   }
 
-  engine::services().setRenderFrame(render);
   if (mode == 2) frameAnchor_ = {frameCounter.load(), netSession->effectFrame()};
   {
     // The frame's hooks post their effects under the session lock, and the

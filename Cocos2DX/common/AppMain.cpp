@@ -22,11 +22,10 @@ char versionText[256] = "";
 namespace {
 
 // The engine's services for the runtime: settings and the writable folder, and
-// the director's figures of the frame being drawn.
+// the director's time of the last scene draw.
 class ShellEngineServices : public engine::CocosEngineServices {
  public:
   double drawSceneTime() override { return CCDirector::sharedDirector()->getDrawSceneTime(); }
-  void setRenderFrame(bool render) override { CCDirector::sharedDirector()->setRenderFrame(render); }
 };
 
 }  // namespace

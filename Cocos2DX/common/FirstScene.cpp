@@ -4,29 +4,10 @@
 
 USING_NS_CC;
 
-namespace {
-
-// The stand-in first scene's one layer.
-class StandInLayer : public CCPlainColorLayer {
- public:
-  static StandInLayer *create() {
-    auto *layer = new StandInLayer();
-    if (layer->initWithColor(ccc4(kStandInColour[0], kStandInColour[1], kStandInColour[2], 255),
-                             CCDirector::sharedDirector()->getWinSize().width,
-                             CCDirector::sharedDirector()->getWinSize().height)) {
-      layer->autorelease();
-      return layer;
-    }
-    delete layer;
-    return nullptr;
-  }
-};
-
-}  // namespace
-
 CCScene *standInFirstScene() {
   CCScene *scene = CCScene::create();
-  if (StandInLayer *layer = StandInLayer::create()) scene->addChild(layer);
+  if (CCLayerColor *layer = CCLayerColor::create(ccc4(kStandInColour[0], kStandInColour[1], kStandInColour[2], 255)))
+    scene->addChild(layer);
   return scene;
 }
 

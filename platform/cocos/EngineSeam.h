@@ -16,8 +16,6 @@ class EngineServices {
   virtual double timeOfDay() = 0;
   // Seconds the UI thread spent in its last scene draw (0 when unknown).
   virtual double drawSceneTime() = 0;
-  // Tells the director whether the emulated frame now being run is shown.
-  virtual void setRenderFrame(bool render) = 0;
   // The stored settings; the default is returned for a missing key.
   virtual int getIntegerForKey(const char *key, int defaultValue) = 0;
   virtual bool getBoolForKey(const char *key, bool defaultValue) = 0;
@@ -37,7 +35,6 @@ class DefaultEngineServices : public EngineServices {
  public:
   double timeOfDay() override;
   double drawSceneTime() override { return 0.0; }
-  void setRenderFrame(bool) override {}
   int getIntegerForKey(const char *, int defaultValue) override { return defaultValue; }
   bool getBoolForKey(const char *, bool defaultValue) override { return defaultValue; }
   std::string writablePath() override { return "./"; }

@@ -11,6 +11,7 @@ NS_CC_BEGIN
 CCActionManager::CCActionManager() {
   m_entries.reserve(64);
   m_graveyard.reserve(16);
+  m_released.reserve(32);
 }
 
 CCActionManager::~CCActionManager() {
@@ -47,6 +48,7 @@ void CCActionManager::dropAction(Entry &entry, size_t index) {
   entry.actions[index] = nullptr;
   // Released after the frame: the action may be the one stepping now.
   m_graveyard.push_back(action);
+  m_bNeedsCompact = true;
   if (!m_bUpdating) compact();
 }
 
@@ -58,6 +60,7 @@ void CCActionManager::dropEntry(Entry &entry) {
     }
   }
   entry.removed = true;
+  m_bNeedsCompact = true;
   if (!m_bUpdating) compact();
 }
 
@@ -159,24 +162,39 @@ void CCActionManager::update(float dt) {
 }
 
 void CCActionManager::compact() {
-  std::vector<CCObject *> released;
+  if (!m_bNeedsCompact) return;
+  m_bNeedsCompact = false;
+  // Releasing may come back here (a node's last release drops its actions): that inner
+  // pass collects into a vector of its own, the outer one keeps the member's reserve.
+  if (m_bReleasing) {
+    std::vector<CCObject *> released;
+    collectReleased(released);
+    for (CCObject *o : released) o->release();
+    return;
+  }
+  m_bReleasing = true;
+  collectReleased(m_released);
+  for (CCObject *o : m_released) o->release();
+  m_released.clear();
+  m_bReleasing = false;
+}
+
+void CCActionManager::collectReleased(std::vector<CCObject *> &out) {
+  // Actions first, then their targets.
+  out.insert(out.end(), m_graveyard.begin(), m_graveyard.end());
+  m_graveyard.clear();
   for (size_t i = 0; i < m_entries.size();) {
     Entry *e = m_entries[i];
     e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
     if (e->actions.empty() || e->removed) {
-      for (CCAction *a : e->actions) released.push_back(a);
-      released.push_back(e->target);
+      for (CCAction *a : e->actions) out.push_back(a);
+      out.push_back(e->target);
       delete e;
       m_entries.erase(m_entries.begin() + static_cast<long>(i));
     } else {
       ++i;
     }
   }
-  // Actions first, then their targets; releasing may come back here.
-  std::vector<CCObject *> graveyard;
-  graveyard.swap(m_graveyard);
-  for (CCObject *a : graveyard) a->release();
-  for (CCObject *o : released) o->release();
 }
 
 NS_CC_END

@@ -44,11 +44,17 @@ class CCActionManager : public CCObject {
   Entry *find(const CCObject *target);
   void dropAction(Entry &entry, size_t index);
   void dropEntry(Entry &entry);
+  // Releases what was dropped and forgets emptied entries; nothing to do unless a drop
+  // happened since the last pass.
   void compact();
+  void collectReleased(std::vector<CCObject *> &out);
 
   std::vector<Entry *> m_entries;
   std::vector<CCObject *> m_graveyard;
+  std::vector<CCObject *> m_released;  // compact's list, kept for its reserve
   bool m_bUpdating = false;
+  bool m_bNeedsCompact = false;
+  bool m_bReleasing = false;
 };
 
 NS_CC_END

@@ -150,9 +150,6 @@ class CCDirector : public CCObject {
   bool hasGLContext();
   // Seconds the last drawScene took, on the director's clock.
   double getDrawSceneTime() const { return m_dDrawSceneTime.load(std::memory_order_relaxed); }
-  // Whether the emulated frame being run is shown (set from the emulator thread).
-  void setRenderFrame(bool render) { m_bRenderFrame.store(render, std::memory_order_relaxed); }
-  bool getRenderFrame() const { return m_bRenderFrame.load(std::memory_order_relaxed); }
 
   // Scene changes are recorded while recording is on (tests).
   void setRecordSceneChanges(bool on) { m_bRecordSceneChanges = on; }
@@ -197,7 +194,6 @@ class CCDirector : public CCObject {
   double m_dLastUpdate = 0.0;
   bool m_bHaveLastUpdate = false;
   std::atomic<double> m_dDrawSceneTime{0.0};
-  std::atomic<bool> m_bRenderFrame{true};
 
   CCScene *m_pRunningScene = nullptr;
   CCScene *m_pNextScene = nullptr;

@@ -1,11 +1,6 @@
 #include "platform/cocos/core/CCLayer.h"
 
-#include <GLES2/gl2.h>
-
-#include <cmath>
-
 #include "platform/cocos/core/CCDirector.h"
-#include "platform/cocos/core/CCEGLViewProtocol.h"
 
 NS_CC_BEGIN
 
@@ -93,48 +88,5 @@ void CCLayer::onExit() {
 }
 
 void CCLayer::onEnterTransitionDidFinish() { CCNode::onEnterTransitionDidFinish(); }
-
-// ---- plain colour
-
-CCPlainColorLayer *CCPlainColorLayer::create(const ccColor4B &color) {
-  CCSize size = CCDirector::sharedDirector()->getWinSize();
-  return create(color, size.width, size.height);
-}
-
-CCPlainColorLayer *CCPlainColorLayer::create(const ccColor4B &color, float width, float height) {
-  auto *layer = new CCPlainColorLayer();
-  if (layer->initWithColor(color, width, height)) {
-    layer->autorelease();
-    return layer;
-  }
-  delete layer;
-  return nullptr;
-}
-
-bool CCPlainColorLayer::initWithColor(const ccColor4B &color, float width, float height) {
-  if (!CCLayer::init()) return false;
-  m_color = color;
-  setContentSize(CCSize(width, height));
-  return true;
-}
-
-void CCPlainColorLayer::draw() {
-  CCDirector *director = CCDirector::sharedDirector();
-  if (!director->hasGLContext()) return;
-  CCRect world = CCRectApplyAffineTransform(CCRect(0, 0, m_obContentSize.width, m_obContentSize.height),
-                                            nodeToWorldTransform());
-  CCEGLViewProtocol *view = director->getOpenGLView();
-  GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
-  GLint oldBox[4] = {0, 0, 0, 0};
-  if (scissorWasOn) glGetIntegerv(GL_SCISSOR_BOX, oldBox);
-  glEnable(GL_SCISSOR_TEST);
-  view->setScissorInPoints(world.origin.x, world.origin.y, world.size.width, world.size.height);
-  glClearColor(m_color.r / 255.0f, m_color.g / 255.0f, m_color.b / 255.0f, m_color.a / 255.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (scissorWasOn)
-    glScissor(oldBox[0], oldBox[1], oldBox[2], oldBox[3]);
-  else
-    glDisable(GL_SCISSOR_TEST);
-}
 
 NS_CC_END

@@ -43,21 +43,4 @@ class CCLayer : public CCNode, public CCTouchDelegate, public CCKeypadDelegate {
   int m_nTouchPriority = 0;
 };
 
-// A layer that fills its content rectangle with one opaque colour. It draws with
-// GL's clear under a scissor, so it needs no program; its rectangle is taken as
-// upright (scale and position are honoured, rotation is not).
-class CCPlainColorLayer : public CCLayer {
- public:
-  static CCPlainColorLayer *create(const ccColor4B &color);
-  static CCPlainColorLayer *create(const ccColor4B &color, float width, float height);
-  bool initWithColor(const ccColor4B &color, float width, float height);
-
-  const ccColor4B &getColor() const { return m_color; }
-  void setColor(const ccColor4B &color) { m_color = color; }
-  void draw() override;
-
- private:
-  ccColor4B m_color = {0, 0, 0, 255};
-};
-
 NS_CC_END

@@ -74,14 +74,14 @@ void CCScheduler::scheduleUpdateForTarget(CCObject *target, int priority, bool p
   }
   target->retain();
   UpdateEntry entry{target, priority, paused, false, m_bUpdating};
-  // After every entry of the same or a lower priority.
-  auto pos = std::find_if(m_updates.begin(), m_updates.end(),
-                          [priority](const UpdateEntry &e) { return e.priority > priority; });
   if (m_bUpdating) {
     // The list is being walked: append, and sort it after the frame.
     m_updates.push_back(entry);
     m_bNeedsCompact = true;
   } else {
+    // After every entry of the same or a lower priority.
+    auto pos = std::find_if(m_updates.begin(), m_updates.end(),
+                            [priority](const UpdateEntry &e) { return e.priority > priority; });
     m_updates.insert(pos, entry);
   }
 }

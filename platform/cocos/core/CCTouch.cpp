@@ -118,6 +118,14 @@ void CCTouchDispatcher::removeAllDelegates() {
 }
 
 void CCTouchDispatcher::setPriority(int priority, CCTouchDelegate *delegate) {
+  if (m_bLocked) {
+    // The handlers are being walked: move it after the dispatch.
+    for (Handler &h : m_toAdd) {
+      if (h.delegate == delegate) h.priority = priority;
+    }
+    m_toReprioritise.push_back({delegate, priority});
+    return;
+  }
   for (auto it = m_handlers.begin(); it != m_handlers.end(); ++it) {
     if (it->delegate == delegate) {
       Handler h = *it;
@@ -203,6 +211,8 @@ void CCTouchDispatcher::touches(CCSet *touches, CCEvent *event, unsigned int ind
       insertHandler(h);
     }
   }
+  for (const Reprioritise &r : m_toReprioritise) setPriority(r.priority, r.delegate);
+  m_toReprioritise.clear();
 }
 
 void CCTouchDispatcher::touchesBegan(CCSet *set, CCEvent *event) {

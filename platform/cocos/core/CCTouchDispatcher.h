@@ -84,6 +84,11 @@ class CCTouchDispatcher : public CCObject {
   std::vector<Handler> m_handlers;
   std::vector<Handler> m_toAdd;
   std::vector<CCTouchDelegate *> m_toRemove;
+  struct Reprioritise {
+    CCTouchDelegate *delegate;
+    int priority;
+  };
+  std::vector<Reprioritise> m_toReprioritise;
   bool m_bLocked = false;
   bool m_bToQuit = false;
   bool m_bDispatchEvents = true;

@@ -6,22 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "platform/cocos/core/CCDirector.h"
 #include "platform/cocos/platform/CCApplication.h"
 #include "platform/cocos/platform/KeyCodes.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "platform/cocos/visual/ImageCodec.h"
 
 NS_CC_BEGIN
 
@@ -128,10 +120,8 @@ void CCEGLView::setFrameSize(float width, float height) {
     int w, h;
     surfaceSizeForFrame(w, h);
     if (w > 0 && h > 0) createWindow(w, h);
-    CCDirector *director = CCDirector::sharedDirector();
-    if (director->getOpenGLView() == this) director->setGLDefaultValues();
   }
-  updateSurface();
+  updateSurface();  // sets the director's GL defaults for the new surface
 }
 
 void CCEGLView::setViewName(const char *viewName) {
@@ -266,12 +256,13 @@ void CCEGLView::raiseWindow() {
 
 bool CCEGLView::setIconFromFile(const std::string &pngPath) {
   if (!m_window) return false;
-  int w = 0, h = 0, channels = 0;
-  unsigned char *pixels = stbi_load(pngPath.c_str(), &w, &h, &channels, 4);
-  if (!pixels) return false;
-  GLFWimage image{w, h, pixels};
+  std::ifstream in(pngPath, std::ios::binary);
+  if (!in) return false;
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  visual::DecodedImage decoded;
+  if (!visual::decodeImage(bytes.data(), bytes.size(), visual::EncodedFormat::Png, decoded)) return false;
+  GLFWimage image{decoded.width, decoded.height, decoded.rgba.data()};
   glfwSetWindowIcon(m_window, 1, &image);
-  stbi_image_free(pixels);
   return true;
 }
 

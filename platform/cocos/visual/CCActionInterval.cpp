@@ -11,17 +11,6 @@ NS_CC_BEGIN
 
 namespace {
 
-template <class T, class... Args>
-T *make(Args &&...args) {
-  T *a = new T();
-  if (a->initWithDuration(std::forward<Args>(args)...)) {
-    a->autorelease();
-    return a;
-  }
-  delete a;
-  return nullptr;
-}
-
 // Pairs the actions up to a terminating null from the left: ((a, b), c)...; one action alone
 // is paired with an empty delay.
 template <class Pair>
@@ -48,7 +37,7 @@ GLubyte lerpByte(GLubyte from, GLubyte to, float t) {
 // ---- move
 
 CCMoveBy *CCMoveBy::create(float duration, const CCPoint &deltaPosition) {
-  return make<CCMoveBy>(duration, deltaPosition);
+  return ccCreate<CCMoveBy>([&](auto *a) { return a->initWithDuration(duration, deltaPosition); });
 }
 
 bool CCMoveBy::initWithDuration(float duration, const CCPoint &deltaPosition) {
@@ -73,7 +62,7 @@ CCActionInterval *CCMoveBy::reverse() {
 }
 
 CCMoveTo *CCMoveTo::create(float duration, const CCPoint &position) {
-  return make<CCMoveTo>(duration, position);
+  return ccCreate<CCMoveTo>([&](auto *a) { return a->initWithDuration(duration, position); });
 }
 
 bool CCMoveTo::initWithDuration(float duration, const CCPoint &position) {
@@ -89,9 +78,11 @@ void CCMoveTo::startWithTarget(CCNode *target) {
 
 // ---- scale
 
-CCScaleTo *CCScaleTo::create(float duration, float scale) { return make<CCScaleTo>(duration, scale); }
+CCScaleTo *CCScaleTo::create(float duration, float scale) {
+  return ccCreate<CCScaleTo>([&](auto *a) { return a->initWithDuration(duration, scale); });
+}
 CCScaleTo *CCScaleTo::create(float duration, float scaleX, float scaleY) {
-  return make<CCScaleTo>(duration, scaleX, scaleY);
+  return ccCreate<CCScaleTo>([&](auto *a) { return a->initWithDuration(duration, scaleX, scaleY); });
 }
 
 bool CCScaleTo::initWithDuration(float duration, float scale) {
@@ -119,9 +110,11 @@ void CCScaleTo::update(float time) {
   m_pTarget->setScaleY(m_fStartScaleY + m_fDeltaY * time);
 }
 
-CCScaleBy *CCScaleBy::create(float duration, float scale) { return make<CCScaleBy>(duration, scale); }
+CCScaleBy *CCScaleBy::create(float duration, float scale) {
+  return ccCreate<CCScaleBy>([&](auto *a) { return a->initWithDuration(duration, scale); });
+}
 CCScaleBy *CCScaleBy::create(float duration, float scaleX, float scaleY) {
-  return make<CCScaleBy>(duration, scaleX, scaleY);
+  return ccCreate<CCScaleBy>([&](auto *a) { return a->initWithDuration(duration, scaleX, scaleY); });
 }
 
 void CCScaleBy::startWithTarget(CCNode *target) {
@@ -137,7 +130,9 @@ CCActionInterval *CCScaleBy::reverse() {
 
 // ---- rotate
 
-CCRotateTo *CCRotateTo::create(float duration, float angle) { return make<CCRotateTo>(duration, angle); }
+CCRotateTo *CCRotateTo::create(float duration, float angle) {
+  return ccCreate<CCRotateTo>([&](auto *a) { return a->initWithDuration(duration, angle); });
+}
 
 bool CCRotateTo::initWithDuration(float duration, float angle) {
   if (!CCActionInterval::initWithDuration(duration)) return false;
@@ -159,7 +154,9 @@ void CCRotateTo::update(float time) {
 
 // ---- fades and tint
 
-CCFadeIn *CCFadeIn::create(float duration) { return make<CCFadeIn>(duration); }
+CCFadeIn *CCFadeIn::create(float duration) {
+  return ccCreate<CCFadeIn>([&](auto *a) { return a->initWithDuration(duration); });
+}
 
 void CCFadeIn::update(float time) {
   if (auto *p = rgbaOf(m_pTarget)) p->setOpacity(static_cast<GLubyte>(255 * time));
@@ -167,7 +164,9 @@ void CCFadeIn::update(float time) {
 
 CCActionInterval *CCFadeIn::reverse() { return CCFadeOut::create(m_fDuration); }
 
-CCFadeOut *CCFadeOut::create(float duration) { return make<CCFadeOut>(duration); }
+CCFadeOut *CCFadeOut::create(float duration) {
+  return ccCreate<CCFadeOut>([&](auto *a) { return a->initWithDuration(duration); });
+}
 
 void CCFadeOut::update(float time) {
   if (auto *p = rgbaOf(m_pTarget)) p->setOpacity(static_cast<GLubyte>(255 * (1 - time)));
@@ -175,7 +174,9 @@ void CCFadeOut::update(float time) {
 
 CCActionInterval *CCFadeOut::reverse() { return CCFadeIn::create(m_fDuration); }
 
-CCFadeTo *CCFadeTo::create(float duration, GLubyte opacity) { return make<CCFadeTo>(duration, opacity); }
+CCFadeTo *CCFadeTo::create(float duration, GLubyte opacity) {
+  return ccCreate<CCFadeTo>([&](auto *a) { return a->initWithDuration(duration, opacity); });
+}
 
 bool CCFadeTo::initWithDuration(float duration, GLubyte opacity) {
   if (!CCActionInterval::initWithDuration(duration)) return false;
@@ -193,7 +194,7 @@ void CCFadeTo::update(float time) {
 }
 
 CCTintTo *CCTintTo::create(float duration, GLubyte red, GLubyte green, GLubyte blue) {
-  return make<CCTintTo>(duration, red, green, blue);
+  return ccCreate<CCTintTo>([&](auto *a) { return a->initWithDuration(duration, red, green, blue); });
 }
 
 bool CCTintTo::initWithDuration(float duration, GLubyte red, GLubyte green, GLubyte blue) {
@@ -215,7 +216,9 @@ void CCTintTo::update(float time) {
 
 // ---- delay
 
-CCDelayTime *CCDelayTime::create(float duration) { return make<CCDelayTime>(duration); }
+CCDelayTime *CCDelayTime::create(float duration) {
+  return ccCreate<CCDelayTime>([&](auto *a) { return a->initWithDuration(duration); });
+}
 void CCDelayTime::update(float time) { CC_UNUSED_PARAM(time); }
 CCActionInterval *CCDelayTime::reverse() { return CCDelayTime::create(m_fDuration); }
 

@@ -5,7 +5,6 @@
 #include "platform/cocos/support/CCFileUtils.h"
 #include "platform/cocos/visual/CCTexture2D.h"
 #include "platform/cocos/visual/ImageCodec.h"
-#include "platform/cocos/visual/TextRasterizer.h"
 
 NS_CC_BEGIN
 
@@ -65,34 +64,6 @@ bool CCImage::initWithImageData(void *data, int dataLen, EImageFormat format, in
     return true;
   }
   return decode(static_cast<const unsigned char *>(data), static_cast<unsigned long>(dataLen), format);
-}
-
-bool CCImage::initWithString(const char *text, int width, int height, ETextAlign alignMask,
-                             const char *fontName, int size) {
-  if (!text) return false;
-  visual::TextRequest req;
-  req.text = text;
-  req.fontName = fontName ? fontName : "";
-  req.fontSize = static_cast<float>(size > 0 ? size : 12);
-  req.bold = g_boldText;
-  req.boxWidth = width > 0 ? width : 0;
-  req.boxHeight = height > 0 ? height : 0;
-  const int h = alignMask & 0x0f, v = (alignMask >> 4) & 0x0f;
-  req.hAlign = h == 1 ? visual::TextHAlign::Left
-                      : (h == 2 ? visual::TextHAlign::Right : visual::TextHAlign::Center);
-  req.vAlign = v == 1 ? visual::TextVAlign::Top
-                      : (v == 2 ? visual::TextVAlign::Bottom : visual::TextVAlign::Center);
-  visual::TextBitmap bm;
-  if (!visual::TextRasterizer::shared().render(req, bm)) return false;
-  if (bm.width <= 0 || bm.height <= 0 || bm.width > 0xffff || bm.height > 0xffff) return false;
-  m_nWidth = static_cast<unsigned short>(bm.width);
-  m_nHeight = static_cast<unsigned short>(bm.height);
-  m_bHasAlpha = true;
-  m_bPreMulti = true;
-  m_data.resize(bm.alpha.size() * 4);
-  for (size_t i = 0; i < bm.alpha.size(); ++i)
-    m_data[i * 4] = m_data[i * 4 + 1] = m_data[i * 4 + 2] = m_data[i * 4 + 3] = bm.alpha[i];
-  return true;
 }
 
 NS_CC_END

@@ -73,9 +73,9 @@ bool CCLabelTTF::initWithString(const char *string, const char *fontName, float 
 }
 
 void CCLabelTTF::setString(const char *label) {
-  const std::string text = label ? label : "";
-  if (text == m_string) return;
-  m_string = text;
+  if (!label) label = "";
+  if (m_string == label) return;
+  m_string = label;
   updateTexture();
 }
 

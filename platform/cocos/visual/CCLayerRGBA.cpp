@@ -54,7 +54,6 @@ bool CCLayerColor::initWithColor(const ccColor4B &color, GLfloat width, GLfloat 
 void CCLayerColor::changeWidth(GLfloat w) { setContentSize(CCSize(w, m_obContentSize.height)); }
 void CCLayerColor::changeHeight(GLfloat h) { setContentSize(CCSize(m_obContentSize.width, h)); }
 void CCLayerColor::changeWidthAndHeight(GLfloat w, GLfloat h) { setContentSize(CCSize(w, h)); }
-void CCLayerColor::setContentSize(const CCSize &size) { CCLayerRGBA::setContentSize(size); }
 
 void CCLayerColor::draw() {
   if (!CCDirector::sharedDirector()->hasGLContext()) return;

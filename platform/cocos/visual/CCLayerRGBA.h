@@ -32,7 +32,6 @@ class CCLayerColor : public CCLayerRGBA, public CCBlendProtocol {
   void changeWidth(GLfloat w);
   void changeHeight(GLfloat h);
   void changeWidthAndHeight(GLfloat w, GLfloat h);
-  void setContentSize(const CCSize &size) override;
 
   void setBlendFunc(ccBlendFunc blendFunc) override { m_tBlendFunc = blendFunc; }
   ccBlendFunc getBlendFunc() override { return m_tBlendFunc; }

@@ -1,9 +1,11 @@
 #include "platform/cocos/visual/CCTexture2D.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cocos/core/CCDirector.h"
 #include "platform/cocos/visual/CCImage.h"
+#include "platform/cocos/visual/TextRasterizer.h"
 #include "platform/cocos/visual/ccGLStateCache.h"
 
 NS_CC_BEGIN
@@ -113,17 +115,28 @@ bool CCTexture2D::initWithImage(CCImage *image) {
 bool CCTexture2D::initWithString(const char *text, const char *fontName, float fontSize,
                                  const CCSize &dimensions, CCTextAlignment hAlignment,
                                  CCVerticalTextAlignment vAlignment) {
-  int h = hAlignment == kCCTextAlignmentLeft ? 1 : (hAlignment == kCCTextAlignmentRight ? 2 : 3);
-  int v = vAlignment == kCCVerticalTextAlignmentTop
-              ? 1
-              : (vAlignment == kCCVerticalTextAlignmentBottom ? 2 : 3);
-  CCImage image;
-  if (!image.initWithString(text, static_cast<int>(dimensions.width),
-                            static_cast<int>(dimensions.height),
-                            static_cast<CCImage::ETextAlign>((v << 4) | h), fontName,
-                            static_cast<int>(fontSize + 0.5f)))
-    return false;
-  return initWithImage(&image);
+  if (!text) return false;
+  visual::TextRequest req;
+  req.text = text;
+  req.fontName = fontName ? fontName : "";
+  const int size = static_cast<int>(fontSize + 0.5f);
+  req.fontSize = static_cast<float>(size > 0 ? size : 12);
+  req.bold = CCImage::isBoldEnabled();
+  req.boxWidth = std::max(static_cast<int>(dimensions.width), 0);
+  req.boxHeight = std::max(static_cast<int>(dimensions.height), 0);
+  req.hAlign = hAlignment == kCCTextAlignmentLeft
+                   ? visual::TextHAlign::Left
+                   : (hAlignment == kCCTextAlignmentRight ? visual::TextHAlign::Right : visual::TextHAlign::Center);
+  req.vAlign = vAlignment == kCCVerticalTextAlignmentTop
+                   ? visual::TextVAlign::Top
+                   : (vAlignment == kCCVerticalTextAlignmentBottom ? visual::TextVAlign::Bottom
+                                                                   : visual::TextVAlign::Center);
+  visual::TextBitmap bm;
+  if (!visual::TextRasterizer::shared().render(req, bm)) return false;
+  if (bm.width <= 0 || bm.height <= 0 || bm.width > 0xffff || bm.height > 0xffff) return false;
+  const unsigned w = static_cast<unsigned>(bm.width), h = static_cast<unsigned>(bm.height);
+  return adopt(visual::packCoverage(bm.alpha.data(), w, h), kCCTexture2DPixelFormat_RGBA8888,
+               CCSize(static_cast<float>(w), static_cast<float>(h)), true);
 }
 
 bool CCTexture2D::initWithString(const char *text, const char *fontName, float fontSize) {
@@ -134,7 +147,6 @@ bool CCTexture2D::initWithString(const char *text, const char *fontName, float f
 void CCTexture2D::setTexParameters(ccTexParams *params) {
   if (!params) return;
   m_params = *params;
-  m_bParamsDirty = true;
   if (m_uName) applyParameters();
 }
 
@@ -154,7 +166,6 @@ void CCTexture2D::applyParameters() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(m_params.magFilter));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(m_params.wrapS));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(m_params.wrapT));
-  m_bParamsDirty = false;
 }
 
 GLuint CCTexture2D::getName() {

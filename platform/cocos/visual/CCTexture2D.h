@@ -89,7 +89,6 @@ class CCTexture2D : public CCObject {
   float m_fMaxT = 0.0f;
   bool m_bHasPremultipliedAlpha = false;
   bool m_bPending = false;
-  bool m_bParamsDirty = true;
   ccTexParams m_params = {GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
   visual::TexturePixels m_pixels;
 };

@@ -34,11 +34,9 @@ CCTextureCache::CCTextureCache() = default;
 
 CCTextureCache::~CCTextureCache() { removeAllTextures(); }
 
-std::string CCTextureCache::keyFor(const char *path) { return path ? std::string(path) : std::string(); }
-
 CCTexture2D *CCTextureCache::addImage(const char *path) {
   if (!path || !*path) return nullptr;
-  const std::string key = keyFor(path);
+  const std::string key = path;
   auto it = m_textures.find(key);
   if (it != m_textures.end()) return it->second;
   CCImage image;

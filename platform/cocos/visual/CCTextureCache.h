@@ -35,7 +35,6 @@ class CCTextureCache : public CCObject {
   unsigned int count() const { return static_cast<unsigned int>(m_textures.size()); }
 
  private:
-  static std::string keyFor(const char *path);
   std::map<std::string, CCTexture2D *> m_textures;
 };
 

@@ -13,17 +13,6 @@ namespace {
 
 enum { kSceneFadeTag = 0xfadefade };
 
-template <class T>
-T *makeTransition(float duration, CCScene *scene) {
-  T *t = new T();
-  if (t->initWithDuration(duration, scene)) {
-    t->autorelease();
-    return t;
-  }
-  delete t;
-  return nullptr;
-}
-
 void setTouchDispatch(bool on) {
   if (CCTouchDispatcher *d = CCDirector::sharedDirector()->getTouchDispatcher()) d->setDispatchEvents(on);
 }
@@ -42,7 +31,7 @@ CCTransitionScene::~CCTransitionScene() {
 }
 
 CCTransitionScene *CCTransitionScene::create(float duration, CCScene *scene) {
-  return makeTransition<CCTransitionScene>(duration, scene);
+  return ccCreate<CCTransitionScene>([&](auto *a) { return a->initWithDuration(duration, scene); });
 }
 
 bool CCTransitionScene::initWithDuration(float duration, CCScene *scene) {
@@ -115,7 +104,7 @@ void CCTransitionScene::cleanup() {
 // ---- move in
 
 CCTransitionMoveInL *CCTransitionMoveInL::create(float duration, CCScene *scene) {
-  return makeTransition<CCTransitionMoveInL>(duration, scene);
+  return ccCreate<CCTransitionMoveInL>([&](auto *a) { return a->initWithDuration(duration, scene); });
 }
 
 CCPoint CCTransitionMoveInL::startPosition() {
@@ -132,7 +121,7 @@ void CCTransitionMoveInL::onEnter() {
 }
 
 CCTransitionMoveInR *CCTransitionMoveInR::create(float duration, CCScene *scene) {
-  return makeTransition<CCTransitionMoveInR>(duration, scene);
+  return ccCreate<CCTransitionMoveInR>([&](auto *a) { return a->initWithDuration(duration, scene); });
 }
 
 CCPoint CCTransitionMoveInR::startPosition() {
@@ -140,7 +129,7 @@ CCPoint CCTransitionMoveInR::startPosition() {
 }
 
 CCTransitionMoveInT *CCTransitionMoveInT::create(float duration, CCScene *scene) {
-  return makeTransition<CCTransitionMoveInT>(duration, scene);
+  return ccCreate<CCTransitionMoveInT>([&](auto *a) { return a->initWithDuration(duration, scene); });
 }
 
 CCPoint CCTransitionMoveInT::startPosition() {
@@ -148,7 +137,7 @@ CCPoint CCTransitionMoveInT::startPosition() {
 }
 
 CCTransitionMoveInB *CCTransitionMoveInB::create(float duration, CCScene *scene) {
-  return makeTransition<CCTransitionMoveInB>(duration, scene);
+  return ccCreate<CCTransitionMoveInB>([&](auto *a) { return a->initWithDuration(duration, scene); });
 }
 
 CCPoint CCTransitionMoveInB::startPosition() {

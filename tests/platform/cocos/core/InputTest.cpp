@@ -152,6 +152,37 @@ TEST_F(InputTest, DelegatesMayLeaveDuringADispatch) {
   EXPECT_FALSE(keypad->isRegistered(&a));
 }
 
+// A targeted delegate that logs its touches and, on its first one, moves itself behind
+// the others.
+class DemotesItself : public CCTouchDelegate {
+ public:
+  explicit DemotesItself(const char *name, bool demotes) : m_name(name), m_demotes(demotes) {}
+  bool ccTouchBegan(CCTouch *, CCEvent *) override {
+    logf("%s.began", m_name);
+    if (m_demotes) CCDirector::sharedDirector()->getTouchDispatcher()->setPriority(100, this);
+    m_demotes = false;
+    return false;
+  }
+
+ private:
+  const char *m_name;
+  bool m_demotes;
+};
+
+TEST_F(InputTest, APriorityChangeDuringADispatchTakesEffectAfterIt) {
+  DemotesItself first("first", true), second("second", false);
+  CCTouchDispatcher *touch = headless.director()->getTouchDispatcher();
+  touch->addTargetedDelegate(&first, 0, false);
+  touch->addTargetedDelegate(&second, 10, false);
+  headless.touchBegin(0, 0);
+  headless.touchEnd(0, 0);
+  headless.touchBegin(0, 0);
+  headless.touchEnd(0, 0);
+  touch->removeDelegate(&first);
+  touch->removeDelegate(&second);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"first.began", "second.began", "second.began", "first.began"}));
+}
+
 struct ViewCase {
   const char *name;
   CCSize frame;

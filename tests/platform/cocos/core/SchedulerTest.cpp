@@ -153,6 +153,22 @@ class RemoveSelf : public CCActionInstant {
   void update(float) override { m_pTarget->stopAllActions(); }
 };
 
+// An action that, once released for good, stops every action of another node.
+class StopsOtherWhenGone : public CCActionInterval {
+ public:
+  static StopsOtherWhenGone *create(CCNode *other) {
+    auto *a = new StopsOtherWhenGone();
+    a->initWithDuration(0.15f);
+    a->m_other = other;
+    a->autorelease();
+    return a;
+  }
+  ~StopsOtherWhenGone() override { m_other->stopAllActions(); }
+
+ private:
+  CCNode *m_other = nullptr;
+};
+
 TEST(ActionManagerTest, IntervalActionsSeeTheirShareOfTheDurationAndStop) {
   CCHeadlessDirector headless;
   std::vector<float> times;
@@ -181,6 +197,30 @@ TEST(ActionManagerTest, IntervalActionsSeeTheirShareOfTheDurationAndStop) {
   headless.step(0.1f);
   EXPECT_EQ(node->numberOfRunningActions(), 0u);
   node->stopActionByTag(99);  // no such action: nothing happens
+}
+
+TEST(ActionManagerTest, AReleaseThatStopsAnotherNodesActionsReleasesThemToo) {
+  CCHeadlessDirector headless;
+  std::vector<float> times;
+  CCScene *scene = CCScene::create();
+  headless.director()->runWithScene(scene);
+  headless.step();
+  CCNode *a = CCNode::create();
+  CCNode *b = CCNode::create();
+  scene->addChild(a);
+  scene->addChild(b);
+  CCAction *longOne = b->runAction(RecordingAction::create(10.0f, &times));
+  longOne->retain();
+  a->runAction(StopsOtherWhenGone::create(b));
+  headless.stepFrames(2, 0.1f);  // the manager holds the last reference once a frame is over
+  EXPECT_EQ(a->numberOfRunningActions(), 1u);
+  headless.step(0.1f);  // the action finishes; its release stops b's action
+  EXPECT_EQ(a->numberOfRunningActions(), 0u);
+  EXPECT_EQ(b->numberOfRunningActions(), 0u);
+  EXPECT_EQ(longOne->retainCount(), 1u);
+  longOne->release();
+  headless.step(0.1f);
+  EXPECT_EQ(times.size(), 3u);  // stepped in the three frames before it was removed, no more
 }
 
 }  // namespace

@@ -177,6 +177,34 @@ TEST(Labels, MeasuredAtOnceInTheFallbackFaceAndBoldWhenAsked) {
   EXPECT_EQ(label->getTexture(), nullptr);  // an empty text has no picture
 }
 
+TEST(Labels, ATextTextureHoldsTheCoverageAsWhitePremultipliedPixels) {
+  Stage stage;
+  visual::TextRequest req;
+  req.text = "a b c";
+  req.fontName = "Thonburi";
+  req.fontSize = 21;  // 20.6 rounds to 21
+  req.boxWidth = 40;
+  req.boxHeight = 60;
+  req.hAlign = visual::TextHAlign::Right;
+  req.vAlign = visual::TextVAlign::Bottom;
+  visual::TextBitmap bm;
+  ASSERT_TRUE(visual::TextRasterizer::shared().render(req, bm));
+  const visual::TexturePixels want =
+      visual::packCoverage(bm.alpha.data(), static_cast<unsigned>(bm.width), static_cast<unsigned>(bm.height));
+
+  auto *texture = new CCTexture2D();
+  ASSERT_TRUE(texture->initWithString("a b c", "Thonburi", 20.6f, CCSize(40, 60), kCCTextAlignmentRight,
+                                      kCCVerticalTextAlignmentBottom));
+  ASSERT_NE(texture->pendingPixels(), nullptr);
+  EXPECT_EQ(texture->pendingPixels()->bytes, want.bytes);
+  EXPECT_EQ(texture->getPixelsWide(), want.width);
+  EXPECT_EQ(texture->getPixelsHigh(), want.height);
+  EXPECT_FLOAT_EQ(texture->getContentSizeInPixels().width, static_cast<float>(bm.width));
+  EXPECT_FLOAT_EQ(texture->getContentSizeInPixels().height, static_cast<float>(bm.height));
+  EXPECT_TRUE(texture->hasPremultipliedAlpha());
+  texture->release();
+}
+
 TEST(Labels, TtfNamesAreReadThroughTheFileUtilities) {
   Stage stage;
   const char *sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
